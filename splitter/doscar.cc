@@ -1,0 +1,71 @@
+#include "doscar.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "failure.h"
+
+namespace spectal {
+
+std::unique_ptr<LineReader> Doscar::open() const {
+  if (bytes) return std::make_unique<LineReader>(*bytes, "DOSCAR");
+  return openlines(path.c_str(), "DOSCAR");
+}
+
+namespace {
+[[noreturn]] void notanumber(const LineReader& in, std::size_t column, std::string_view field) {
+  std::string what = "column " + std::to_string(column);
+  if (field.size() > 1) what += "-" + std::to_string(column + field.size() - 1);
+  what += ": not a number: \"";
+  what += field;
+  what += "\"";
+  in.fail(what);
+}
+}  // namespace
+
+double realfield(const LineReader& in, FieldCursor& row, int w, int d) {
+  std::size_t column = row.column();
+  std::string_view field = row.numeric(w);
+  double v;
+  if (!readreal(field, d, v)) notanumber(in, column, field);
+  return v;
+}
+
+std::int32_t intfield(const LineReader& in, FieldCursor& row, int w) {
+  std::size_t column = row.column();
+  std::string_view field = row.numeric(w);
+  std::int32_t v;
+  if (!readint(field, v)) notanumber(in, column, field);
+  return v;
+}
+
+void readrow(const LineReader& in, std::string_view line, int n, double* out) {
+  const std::size_t need = 11 + 12 * static_cast<std::size_t>(n);
+  const std::size_t span = std::min(line.size(), need);
+  if (std::memchr(line.data(), ',', span) != nullptr) {
+    // A comma moves the fields that follow it: walk them one by one.
+    FieldCursor row(line);
+    out[0] = realfield(in, row, 11, 3);
+    for (int j = 1; j <= n; ++j) out[j] = realfield(in, row, 12, 4);
+    return;
+  }
+  // Usual case: every field at its fixed columns.
+  auto field = [&](std::size_t start, std::size_t w) {
+    return start >= line.size() ? std::string_view() : line.substr(start, w);
+  };
+  if (!readreal(field(0, 11), 3, out[0])) notanumber(in, 1, field(0, 11));
+  for (int j = 1; j <= n; ++j) {
+    std::size_t start = 12 * static_cast<std::size_t>(j) - 1;
+    std::string_view f = field(start, 12);
+    if (!readreal(f, 4, out[j])) notanumber(in, start + 1, f);
+  }
+}
+
+void checkcount(std::int32_t count, std::string_view file) {
+  if (count > 99) {
+    throw Failure(std::string(file) + ": " + std::to_string(count) +
+                  " values per row are more than the 99 a row can hold");
+  }
+}
+
+}  // namespace spectal

@@ -1,0 +1,37 @@
+// DOSCAR as the two passes read it: where its bytes come from, and its
+// fields read with diagnostics that name the line and the columns.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "fields.h"
+#include "lines.h"
+
+namespace spectal {
+
+// The file DOSCAR in the current directory, or (for tests and fuzzing)
+// bytes held in memory.
+struct Doscar {
+  std::string path = "DOSCAR";
+  const std::string_view* bytes = nullptr;  // when set, read these instead
+
+  // Opens DOSCAR from its first line; an empty pointer when it cannot be
+  // opened.
+  std::unique_ptr<LineReader> open() const;
+};
+
+// The next numeric field of `row`, or the conversion Failure.
+double realfield(const LineReader& in, FieldCursor& row, int w, int d);
+std::int32_t intfield(const LineReader& in, FieldCursor& row, int w);
+
+// Reads one DOS row: the energy (11 characters, 3 decimals) and n values
+// (12 characters, 4 decimals each) into out[0..n].
+void readrow(const LineReader& in, std::string_view line, int n, double* out);
+
+// The value count of a row must fit in two digits.
+void checkcount(std::int32_t count, std::string_view file);
+
+}  // namespace spectal

@@ -1,0 +1,30 @@
+// How a run ends early. Both reach main(), which alone sets the exit status.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace spectal {
+
+// Exit statuses.
+inline constexpr int kExitDone = 0;     // a completed run, or the help text
+inline constexpr int kExitFailed = 1;   // a diagnostic, no DOSCAR, no table
+inline constexpr int kExitRefused = 2;  // an error block: the command line was refused
+
+// A failure that main() reports on standard error as "spectal: <what>".
+// The text says what failed and where (file, line number).
+class Failure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The end of a run whose reason is already on the console, or is a bare
+// line for standard error (a table that cannot be obtained).
+struct Stop {
+  int status;
+  const char* err = nullptr;
+};
+
+[[noreturn]] inline void stop(int status, const char* err = nullptr) { throw Stop{status, err}; }
+
+}  // namespace spectal

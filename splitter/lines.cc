@@ -1,0 +1,123 @@
+#include "lines.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "failure.h"
+
+namespace spectal {
+
+namespace {
+constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+}
+
+LineReader::LineReader(int fd, std::string name)
+    : fd_(fd), name_(std::move(name)), owned_(new char[kBufferSize]), capacity_(kBufferSize) {
+  buf_ = owned_.get();
+}
+
+LineReader::LineReader(std::string_view bytes, std::string name)
+    : name_(std::move(name)), buf_(bytes.data()), end_(bytes.size()), eof_(true) {}
+
+LineReader::~LineReader() { close(); }
+
+void LineReader::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  eof_ = true;
+  begin_ = end_;
+}
+
+void LineReader::fail(std::string_view what) const {
+  throw Failure(name_ + ", line " + std::to_string(lineno_) + ": " + std::string(what));
+}
+
+bool LineReader::refill() {
+  if (eof_) return false;
+  char* buf = owned_.get();
+  if (begin_ > 0) {
+    std::memmove(buf, buf + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == capacity_) {  // one line fills the buffer: make room for more
+    std::unique_ptr<char[]> bigger(new char[capacity_ * 2]);
+    std::memcpy(bigger.get(), buf, end_);
+    owned_ = std::move(bigger);
+    capacity_ *= 2;
+    buf = owned_.get();
+    buf_ = buf;
+  }
+  for (;;) {
+    ssize_t got = ::read(fd_, buf + end_, capacity_ - end_);
+    if (got > 0) {
+      end_ += static_cast<std::size_t>(got);
+      return true;
+    }
+    if (got == 0) {
+      eof_ = true;
+      return false;
+    }
+    if (errno == EINTR) continue;
+    int err = errno;
+    eof_ = true;
+    throw Failure(name_ + ", line " + std::to_string(lineno_ + 1) + ": read error: " + std::strerror(err));
+  }
+}
+
+bool LineReader::findline(std::size_t& end) {
+  std::size_t scanned = begin_;
+  for (;;) {
+    const void* lf = std::memchr(buf_ + scanned, '\n', end_ - scanned);
+    if (lf) {
+      end = static_cast<std::size_t>(static_cast<const char*>(lf) - buf_);
+      return true;
+    }
+    std::size_t offset = end_ - begin_;  // refill moves the unread bytes to the front
+    if (!refill()) {
+      end = end_;
+      return end_ > begin_;  // a last line without a line feed
+    }
+    scanned = begin_ + offset;
+  }
+}
+
+std::string_view LineReader::next() {
+  std::size_t end;
+  if (!findline(end)) {
+    ++lineno_;
+    fail("end of file");
+  }
+  ++lineno_;
+  std::size_t len = end - begin_;
+  if (len > 0 && buf_[begin_ + len - 1] == '\r') --len;
+  std::string_view line(buf_ + begin_, len);
+  begin_ = end < end_ ? end + 1 : end;
+  return line;
+}
+
+void LineReader::skip() { next(); }
+
+void LineReader::skip(std::int64_t n) {
+  for (std::int64_t i = 0; i < n; ++i) next();
+}
+
+std::unique_ptr<LineReader> openlines(const char* path, std::string name) {
+  int fd;
+  do {
+    fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<LineReader>(fd, std::move(name));
+}
+
+}  // namespace spectal

@@ -1,0 +1,65 @@
+// Forward, buffered reading of a text file line by line.
+//
+// A line ends at a line feed; a carriage return right before it is dropped.
+// A last line without a line feed is still a line. Lines are handed out as
+// views into the read buffer, valid until the next call.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace spectal {
+
+class LineReader {
+ public:
+  // Reads from an open file descriptor, which the reader closes.
+  LineReader(int fd, std::string name);
+  // Reads from bytes held in memory (they must outlive the reader).
+  LineReader(std::string_view bytes, std::string name);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Takes the next line. At the end of the file it throws the end-of-file
+  // Failure, naming the file and the line that was expected.
+  std::string_view next();
+  // Passes over the next line, whatever it holds.
+  void skip();
+  // Passes over n lines (none when n <= 0).
+  void skip(std::int64_t n);
+
+  // Number of the line last taken (0 before the first).
+  std::int64_t lineno() const { return lineno_; }
+  const std::string& name() const { return name_; }
+
+  // Closes the file; further reads see the end of the file.
+  void close();
+
+  // Throws a Failure "<name>, line <lineno>: <what>".
+  [[noreturn]] void fail(std::string_view what) const;
+
+ private:
+  // Makes at least one more byte available; false at the end of the file.
+  bool refill();
+  // Finds the end of the current line, refilling as needed. Returns false
+  // when no byte of a further line exists.
+  bool findline(std::size_t& end);
+
+  int fd_ = -1;
+  std::string name_;
+  std::unique_ptr<char[]> owned_;
+  std::size_t capacity_ = 0;
+  const char* buf_ = nullptr;  // owned_ or the caller's bytes
+  std::size_t begin_ = 0;      // first unread byte
+  std::size_t end_ = 0;        // one past the last byte read in
+  bool eof_ = false;
+  std::int64_t lineno_ = 0;
+};
+
+// Opens a file for reading. Returns an empty pointer when it cannot be
+// opened as a regular file (missing, unreadable, a directory).
+std::unique_ptr<LineReader> openlines(const char* path, std::string name);
+
+}  // namespace spectal

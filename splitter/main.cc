@@ -1,0 +1,12 @@
+#include <cstdio>
+
+#include "spectal.h"
+
+int main(int argc, char** argv) {
+  int status = spectal::spectal(argc, argv, stdout, stderr);
+  if (std::fflush(stdout) != 0 && status == 0) {
+    std::fputs("spectal: standard output: write failed\n", stderr);
+    status = 1;
+  }
+  return status;
+}

@@ -1,0 +1,52 @@
+#include "readdos.h"
+
+#include <cstddef>
+
+#include "failure.h"
+
+namespace spectal {
+
+namespace {
+
+std::unique_ptr<LineReader> reopen(const Doscar& doscar) {
+  std::unique_ptr<LineReader> in = doscar.open();
+  if (!in) throw Failure("DOSCAR: cannot open for reading");
+  return in;
+}
+
+void readrows(LineReader& in, double* table, std::int32_t rows, std::int32_t n) {
+  const std::size_t stride = 1 + static_cast<std::size_t>(n);
+  for (std::int32_t k = 0; k < rows; ++k) {
+    std::string_view line = in.next();
+    readrow(in, line, n, table + static_cast<std::size_t>(k) * stride);
+  }
+}
+
+}  // namespace
+
+void readtdos(Console& con, const Doscar& doscar, double* TDOS, std::int32_t NEDOS,
+              std::int32_t NTCOL) {
+  checkcount(NTCOL, "DOSCAR");
+  std::unique_ptr<LineReader> in = reopen(doscar);
+  in->skip(6);
+  readrows(*in, TDOS, NEDOS, NTCOL);
+  con.line("Closing DOSCAR file...");
+  in->close();
+}
+
+void readdos(Console& con, const Doscar& doscar, std::int32_t NATOM, double* LDOS,
+             std::int32_t NEDOS, std::int32_t NPCOL) {
+  checkcount(NPCOL, "DOSCAR");
+  std::unique_ptr<LineReader> in = reopen(doscar);
+  in->skip(std::int64_t{6} + NEDOS);
+  const std::size_t block =
+      (NEDOS > 0 ? static_cast<std::size_t>(NEDOS) : 0) * (1 + static_cast<std::size_t>(NPCOL));
+  for (std::int32_t a = 0; a < NATOM; ++a) {
+    in->skip();  // the atom's own header line
+    readrows(*in, LDOS + static_cast<std::size_t>(a) * block, NEDOS, NPCOL);
+  }
+  con.line("Closing DOSCAR file...");
+  in->close();
+}
+
+}  // namespace spectal

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "console.h"
+#include "doscar.h"
+
+namespace spectal {
+
+// The data pass for the total DOS: rows 7 to 6 + NEDOS of DOSCAR into TDOS
+// (NEDOS rows of 1 + NTCOL doubles, energy first).
+void readtdos(Console& con, const Doscar& doscar, double* TDOS, std::int32_t NEDOS,
+              std::int32_t NTCOL);
+
+// The data pass for the projected DOS: the blocks of all atoms into LDOS.
+// Each atom's block is contiguous: NEDOS rows of 1 + NPCOL doubles, so
+// atom a (from 1) starts at LDOS + (a - 1) * NEDOS * (1 + NPCOL).
+void readdos(Console& con, const Doscar& doscar, std::int32_t NATOM, double* LDOS,
+             std::int32_t NEDOS, std::int32_t NPCOL);
+
+}  // namespace spectal

@@ -1,0 +1,105 @@
+#include "readheader.h"
+
+#include <algorithm>
+
+#include "failure.h"
+#include "fields.h"
+
+namespace spectal {
+
+std::int32_t countcolumns(std::string_view row) {
+  row = row.substr(0, std::min<std::size_t>(row.size(), 395));
+  return static_cast<std::int32_t>(std::count(row.begin(), row.end(), 'E'));
+}
+
+namespace {
+
+struct Projection {
+  std::int32_t npcol;
+  const char* type;
+  const char* orbitals;
+};
+
+// Accepted projected-row counts without spin polarisation; with it, each
+// count doubles.
+constexpr Projection kProjections[] = {
+    {3, "LDOS type: l-projected", "Orbitals found: s p d"},
+    {4, "LDOS type: l-projected", "Orbitals found: s p d f"},
+    {9, "LDOS type: l,m-projected", "Orbitals found: s p d"},
+    {16, "LDOS type: l,m-projected", "Orbitals found: s p d f"},
+};
+
+void classify(Console& con, std::int32_t NTCOL, std::int32_t NPCOL) {
+  int spins;
+  if (NTCOL == 4) {
+    con.line("Calc. type: spin polarized");
+    spins = 2;
+  } else if (NTCOL == 2) {
+    con.line("Calc. type: non-spin polarized");
+    spins = 1;
+  } else {
+    return;  // an unknown layout is used as it stands
+  }
+  for (const Projection& p : kProjections) {
+    if (NPCOL == spins * p.npcol) {
+      con.line(p.type);
+      con.line(p.orbitals);
+      return;
+    }
+  }
+  con.line("LDOS type: Unspecified");
+  stop(kExitFailed);
+}
+
+}  // namespace
+
+Header readheader(Console& con, const Doscar& doscar) {
+  std::unique_ptr<LineReader> in = doscar.open();
+  if (!in) {
+    con.line("Error! There is no DOSCAR in current directory");
+    stop(kExitFailed);
+  }
+  con.line("Opening DOSCAR file...");
+
+  Header h;
+  FieldCursor line1(in->next());
+  h.NATOM = intfield(*in, line1, 4);
+  in->skip(3);
+
+  char SYSTEM[40];
+  readtext(FieldCursor(in->next()).text(40), 40, SYSTEM, 40);
+
+  FieldCursor line6(in->next());
+  double EMAX = realfield(*in, line6, 16, 8);
+  double EMIN = realfield(*in, line6, 16, 8);
+  h.NEDOS = intfield(*in, line6, 5);
+  h.EFERMI = realfield(*in, line6, 16, 8);
+
+  h.NTCOL = countcolumns(in->next());
+  in->skip(h.NEDOS);  // the other total-DOS rows and atom 1's header line
+  h.NPCOL = countcolumns(in->next());
+  in->close();
+
+  std::string_view name(SYSTEM, sizeof SYSTEM);
+  std::size_t last = name.find_last_not_of(' ');
+  con.line("System name: ", last == std::string_view::npos ? "" : name.substr(0, last + 1));
+  classify(con, h.NTCOL, h.NPCOL);
+
+  char buf[64];
+  auto numberline = [&](std::string_view label, int labelwidth, auto putvalue) {
+    char* p = buf;
+    *p++ = ' ';
+    p = puttext(p, label, labelwidth);
+    p = putvalue(p);
+    *p++ = '\n';
+    con.raw(std::string_view(buf, static_cast<std::size_t>(p - buf)));
+  };
+  numberline("Number of atoms: ", 17, [&](char* p) { return putint(p, h.NATOM, 4); });
+  numberline("Energy min (eV): ", 17, [&](char* p) { return putfixed(p, EMIN, 8, 3); });
+  numberline("Energy max (eV): ", 17, [&](char* p) { return putfixed(p, EMAX, 8, 3); });
+  numberline("Fermi level (eV): ", 18, [&](char* p) { return putfixed(p, h.EFERMI, 8, 3); });
+  numberline("Number of grid points: ", 22, [&](char* p) { return putint(p, h.NEDOS, 5); });
+  return h;
+}
+
+}  // namespace spectal

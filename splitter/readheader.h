@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console.h"
+#include "doscar.h"
+
+namespace spectal {
+
+// What the header pass hands on.
+struct Header {
+  double EFERMI = 0;
+  std::int32_t NATOM = 0;
+  std::int32_t NEDOS = 0;
+  std::int32_t NTCOL = 0;
+  std::int32_t NPCOL = 0;
+};
+
+// The header pass: reads lines 1 to 8 + NEDOS of DOSCAR, counts the value
+// columns of the first total-DOS row and of atom 1's first row, closes the
+// file and prints the header summary. Ends the run (Stop) when DOSCAR
+// cannot be opened or the projection type is not recognised.
+Header readheader(Console& con, const Doscar& doscar);
+
+// The number of capital letters E in the first 395 characters of a row.
+std::int32_t countcolumns(std::string_view row);
+
+}  // namespace spectal

@@ -1,0 +1,85 @@
+#include "spectal.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "console.h"
+#include "failure.h"
+#include "frame.h"
+
+namespace spectal {
+
+namespace {
+
+struct Row {
+  std::array<std::string_view, 3> texts;
+  Mode mode;
+};
+
+// The data modes by mode argument; "-h" is tested before them.
+constexpr Row kDispatch[] = {
+    {{"-t", "-ft", "-tf"}, Mode::total},
+    {{"-a", "-fa", "-af"}, Mode::allatoms},
+    {{"-p", "-fp", "-pf"}, Mode::oneatom},
+    {{"-s1", "-fs1", "-s1f"}, Mode::sumrange},
+    {{"-s2", "-fs2", "-s2f"}, Mode::sumlist},
+};
+
+void run(Console& con, const Command& cmd, const Doscar& doscar) {
+  banner(con);
+  // Slots for the atom numbers: 100, or one per argument for a longer list.
+  std::vector<std::int32_t> N(static_cast<std::size_t>(std::max(cmd.count, 100)), 0);
+
+  // ARGV: the first 5 characters of the mode argument, blank-padded.
+  char window[5] = {' ', ' ', ' ', ' ', ' '};
+  if (cmd.count >= 1) {
+    std::string_view first = cmd.arg(1);
+    std::copy_n(first.begin(), std::min<std::size_t>(first.size(), 5), window);
+  }
+  const std::string_view ARGV(window, 5);
+  if (cmd.count == 0) refuse(con, noarg);
+
+  const std::string_view mode = ARGV.substr(0, ARGV.find_last_not_of(' ') + 1);
+  if (mode == "-h") {
+    if (cmd.count > 1) refuse(con, manarg);
+    help(con);
+    return;
+  }
+  for (const Row& row : kDispatch) {
+    if (std::find(row.texts.begin(), row.texts.end(), mode) != row.texts.end()) {
+      dataframe(con, cmd, row.mode, ARGV, N, doscar);
+      return;
+    }
+  }
+  refuse(con, wrongarg);
+}
+
+}  // namespace
+
+int spectal(int argc, char** argv, std::FILE* out, std::FILE* err, const Doscar& doscar) {
+  Console con(out);
+  Command cmd{argc > 0 ? argc - 1 : 0, argv};
+  try {
+    run(con, cmd, doscar);
+    return kExitDone;
+  } catch (const Stop& s) {
+    if (s.err) {
+      std::fputs(s.err, err);
+      std::fputc('\n', err);
+    }
+    return s.status;
+  } catch (const Failure& f) {
+    std::fflush(out);
+    std::fprintf(err, "spectal: %s\n", f.what());
+    return kExitFailed;
+  } catch (const std::bad_alloc&) {
+    std::fflush(out);
+    std::fputs("spectal: out of memory\n", err);
+    return kExitFailed;
+  }
+}
+
+}  // namespace spectal

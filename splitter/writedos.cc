@@ -1,0 +1,29 @@
+#include "writedos.h"
+
+#include <string>
+
+#include "doscar.h"
+#include "fields.h"
+#include "outfile.h"
+
+namespace spectal {
+
+void writedos(std::string_view FILENAME, double EFERMI, const double* table, std::int32_t rows,
+              std::int32_t columns) {
+  checkcount(columns, FILENAME);
+  if (columns < 0) columns = 0;
+  OutputFile file(outputpath(FILENAME));
+  const std::size_t width = 11 + 12 * static_cast<std::size_t>(columns) + 1;
+  const std::size_t stride = 1 + static_cast<std::size_t>(columns);
+  for (std::int32_t k = 0; k < rows; ++k) {
+    const double* row = table + static_cast<std::size_t>(k) * stride;
+    char* p = file.reserve(width);
+    p = putfixed(p, row[0] - EFERMI, 11, 3);
+    for (std::int32_t j = 1; j <= columns; ++j) p = putexp(p, row[j], 12, 4);
+    *p++ = '\n';
+    file.commit(p);
+  }
+  file.close();
+}
+
+}  // namespace spectal

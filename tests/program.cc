@@ -1,0 +1,156 @@
+#include "program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace spectal::test {
+
+namespace fs = std::filesystem;
+
+Scratch::Scratch() {
+  std::string tmpl = (fs::temp_directory_path() / "spectal-test-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  dir_ = tmpl;
+}
+
+Scratch::~Scratch() {
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+void Scratch::write(const std::string& name, const std::string& content) const {
+  std::ofstream f(dir_ / name, std::ios::binary);
+  f << content;
+}
+
+std::string Scratch::read(const std::string& name) const {
+  std::ifstream f(dir_ / name, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool Scratch::exists(const std::string& name) const {
+  std::error_code ec;
+  return fs::symlink_status(dir_ / name, ec).type() != fs::file_type::not_found;
+}
+
+std::vector<std::string> Scratch::files() const {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+namespace {
+void drain(int fd, std::string& into) {
+  char buf[65536];
+  ssize_t n = read(fd, buf, sizeof buf);
+  if (n > 0) into.append(buf, static_cast<std::size_t>(n));
+}
+}  // namespace
+
+Result Scratch::run(const std::vector<std::string>& args, const Options& opt) const {
+  std::vector<std::string> words;
+  std::string emulator = SPECTAL_EMULATOR;
+  if (!emulator.empty()) words.push_back(emulator);
+  words.push_back(SPECTAL_EXE);
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(out[1]);
+    close(err[0]);
+    close(err[1]);
+    if (chdir(dir_.c_str()) != 0) _exit(127);
+    umask(opt.umask);
+    for (const auto& [name, value] : opt.env) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  Result r;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  int open = 2;
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      std::string& into = i == 0 ? r.out : r.err;
+      std::size_t before = into.size();
+      drain(fds[i].fd, into);
+      if (into.size() == before) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  int ws;
+  while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
+  if (WIFSIGNALED(ws)) r.signal = WTERMSIG(ws);
+  return r;
+}
+
+std::string bannertext() {
+#if defined(__x86_64__)
+  const char* platform = "For 64-bit Linux";
+#else
+  const char* platform = "For 32-bit Linux";
+#endif
+  return std::string("\n S P E C T A L\n ") + platform +
+         "\n Last modified: <time>\n"
+         "\n"
+         " Copyright (C) 2026 The spectal developers; free software, no warranty\n"
+         " Written by the spectal developers, computational materials science\n"
+         " Report faults on the spectal issue tracker\n"
+         "\n";
+}
+
+std::string errorblock(const std::string& reason) {
+  return " ::: ERROR :::\n Nothing has been done!\n " + reason +
+         "\n Please use -h option for more information\n\n";
+}
+
+std::string masked(const std::string& out) {
+  static const std::regex modified("\n Last modified: [^\n]*\n");
+  static const std::regex cpu("\n CPU time \\(s\\): [ 0-9.*]{8}\n");
+  std::string s = std::regex_replace(out, modified, "\n Last modified: <time>\n");
+  return std::regex_replace(s, cpu, "\n CPU time (s): <secs>\n");
+}
+
+}  // namespace spectal::test
