@@ -14,12 +14,11 @@ std::unique_ptr<LineReader> Doscar::open() const {
 
 namespace {
 [[noreturn]] void notanumber(const LineReader& in, std::size_t column, std::string_view field) {
-  std::string what = "column " + std::to_string(column);
-  if (field.size() > 1) what += "-" + std::to_string(column + field.size() - 1);
-  what += ": not a number: \"";
-  what += field;
-  what += "\"";
-  in.fail(what);
+  std::string place = ", column";
+  if (field.size() > 1) place += "s";
+  place += " " + std::to_string(column);
+  if (field.size() > 1) place += "-" + std::to_string(column + field.size() - 1);
+  in.fail("not a number: \"" + std::string(field) + "\"", place);
 }
 }  // namespace
 

@@ -32,8 +32,9 @@ void LineReader::close() {
   begin_ = end_;
 }
 
-void LineReader::fail(std::string_view what) const {
-  throw Failure(name_ + ", line " + std::to_string(lineno_) + ": " + std::string(what));
+void LineReader::fail(std::string_view what, std::string_view place) const {
+  throw Failure(name_ + ", line " + std::to_string(lineno_) + std::string(place) + ": " +
+                std::string(what));
 }
 
 bool LineReader::refill() {

@@ -37,8 +37,9 @@ class LineReader {
   // Closes the file; further reads see the end of the file.
   void close();
 
-  // Throws a Failure "<name>, line <lineno>: <what>".
-  [[noreturn]] void fail(std::string_view what) const;
+  // Throws a Failure "<name>, line <lineno><place>: <what>", where place
+  // may narrow it down (", columns 12-23").
+  [[noreturn]] void fail(std::string_view what, std::string_view place = {}) const;
 
  private:
   // Makes at least one more byte available; false at the end of the file.

@@ -19,7 +19,7 @@ std::string valuefield(int mantissa, int exponent) {
 std::string defaultrow(int atom, int k, int values) {
   std::string row = energyfield(-5.0 + k);
   for (int j = 1; j <= values; ++j) {
-    row += valuefield((atom % 10) * 1000 + (k % 10) * 100 + (j % 10) * 10 + 1, j % 10);
+    row += valuefield((atom % 9 + 1) * 1000 + (k % 10) * 100 + (j % 10) * 10 + 1, j % 10);
   }
   return row;
 }

@@ -16,7 +16,7 @@ struct Fixture {
   double emax = 10.5, emin = -12.25, efermi = 1.25;
   // Row k (from 1) of block `atom` (0 for the total DOS) without its line
   // feed. The default gives each cell a value of its own: energy -5 + k,
-  // value j of atom a is 0.akj1E+0j (a digit each).
+  // value j of atom a is 0.(a+1)kj1E+0j (a digit each).
   std::function<std::string(int atom, int k)> row;
   // The line that stands before each atom's block.
   std::string atomheader;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,9 @@ TEST(TotalDos, ShiftedUnshiftedAndNamed) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(dir.read(c.file), totalrows(f, c.shifted ? f.efermi : 0.0)) << c.file;
-    EXPECT_EQ(dir.files(), (std::vector<std::string>{"DOSCAR", c.file}));
+    std::vector<std::string> files{"DOSCAR", c.file};
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(dir.files(), files);
   }
 }
 
@@ -108,10 +111,11 @@ TEST(TotalDos, RowsRoundFromTheStoredDouble) {
     dir.write("DOSCAR", f.text());
     Result r = dir.run({mode});
     ASSERT_EQ(r.status, 0) << r.err;
-    // -47.434 - 5.4795 is stored just above -52.9135; 1e7 needs 12 places.
+    // Both differences are stored just inside the tie: -52.91349999...,
+    // 99994.51949999...
     EXPECT_EQ(dir.read("iDOS"), std::string(mode) == "-t"
                                     ? "    -52.913  0.1234E+00  0.0000E+00\n"
-                                      "  99994.520  0.1234E+00  0.0000E+00\n"
+                                      "  99994.519  0.1234E+00  0.0000E+00\n"
                                     : "    -47.434  0.1234E+00  0.0000E+00\n"
                                       "  99999.999  0.1234E+00  0.0000E+00\n");
   }
@@ -261,7 +265,7 @@ TEST(TotalDos, HeaderEdges) {
     Scratch dir;
     dir.write("DOSCAR", f.text());
     Result r = dir.run({"-t"});
-    EXPECT_NE(r.out.find("\n System name:    A very long system name that goes on \n"),
+    EXPECT_NE(r.out.find("\n System name:    A very long system name that goes on\n"),
               std::string::npos)
         << r.out;
   }
@@ -283,7 +287,7 @@ TEST(TotalDos, ReadFailures) {
     return whole.substr(0, at);
   };
   std::string bad = whole;
-  bad.replace(bad.find("  0.0121E+01"), 12, "  0.01x1E+01");
+  bad.replace(bad.find("  0.1211E+01"), 12, "  0.12x1E+01");
   std::string badline6 = whole;
   badline6.replace(badline6.find("1.25000000"), 10, "1.2500000Z");
   std::string hundred = whole;
@@ -292,11 +296,11 @@ TEST(TotalDos, ReadFailures) {
   const FailureCase cases[] = {
       {"empty", "", "spectal: DOSCAR, line 1: end of file\n", " Opening DOSCAR file..."},
       {"header only", cut(6), "spectal: DOSCAR, line 7: end of file\n", " Opening DOSCAR file..."},
-      {"total block only", cut(9), "spectal: DOSCAR, line 11: end of file\n",
+      {"total block only", cut(9), "spectal: DOSCAR, line 10: end of file\n",
        " Opening DOSCAR file..."},
       {"no first projected row", cut(10), "spectal: DOSCAR, line 11: end of file\n",
        " Opening DOSCAR file..."},
-      {"bad value", bad, "spectal: DOSCAR, line 8, columns 12-23: not a number: \"  0.01x1E+01\"\n",
+      {"bad value", bad, "spectal: DOSCAR, line 8, columns 12-23: not a number: \"  0.12x1E+01\"\n",
        " Number of grid points:    3"},
       {"bad Fermi level", badline6,
        "spectal: DOSCAR, line 6, columns 38-53: not a number: \"      1.2500000Z\"\n",

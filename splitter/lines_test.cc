@@ -1,0 +1,67 @@
+#include "lines.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "failure.h"
+
+namespace spectal {
+namespace {
+
+std::vector<std::string> alllines(std::string_view bytes) {
+  LineReader in(bytes, "F");
+  std::vector<std::string> lines;
+  for (;;) {
+    try {
+      lines.emplace_back(in.next());
+    } catch (const Failure& f) {
+      EXPECT_EQ(std::string(f.what()), "F, line " + std::to_string(lines.size() + 1) + ": end of file");
+      return lines;
+    }
+  }
+}
+
+TEST(LineReader, LineEnds) {
+  using L = std::vector<std::string>;
+  EXPECT_EQ(alllines(""), L{});
+  EXPECT_EQ(alllines("\n"), L{""});
+  EXPECT_EQ(alllines("a\nb\n"), (L{"a", "b"}));
+  EXPECT_EQ(alllines("a\r\nb\r\n"), (L{"a", "b"}));    // CR before LF dropped
+  EXPECT_EQ(alllines("a\rb\n\r\r\n"), (L{"a\rb", "\r"}));  // only the one before LF
+  EXPECT_EQ(alllines("a\nlast"), (L{"a", "last"}));    // last line without LF
+  EXPECT_EQ(alllines(std::string("a\0b\n", 4)), (L{std::string("a\0b", 3)}));
+}
+
+// A file read through the descriptor path, with lines longer than the
+// buffer and lines that straddle refills.
+TEST(LineReader, FileLongerThanTheBuffer) {
+  std::string content;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 30000; ++i) {
+    expected.push_back(std::string(static_cast<std::size_t>(i % 97), 'x') + std::to_string(i));
+  }
+  expected.push_back(std::string(3u << 20, 'L'));  // 3 MiB in one line
+  expected.push_back("end");
+  for (const auto& l : expected) content += l + "\n";
+  char path[] = "/tmp/spectal-lines-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  close(fd);
+  std::unique_ptr<LineReader> in = openlines(path, "F");
+  ASSERT_TRUE(in);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(in->next(), expected[i]) << i;
+    ASSERT_EQ(in->lineno(), static_cast<std::int64_t>(i + 1));
+  }
+  EXPECT_THROW(in->next(), Failure);
+  unlink(path);
+  EXPECT_FALSE(openlines(path, "F"));
+  EXPECT_FALSE(openlines("/tmp", "F"));  // a directory is no file to read
+}
+
+}  // namespace
+}  // namespace spectal
