@@ -5,8 +5,14 @@
 
 namespace spectal {
 
+namespace {
+void put(std::string_view chars, std::FILE* out) {
+  if (!chars.empty()) std::fwrite(chars.data(), 1, chars.size(), out);
+}
+}  // namespace
+
 void Console::raw(std::string_view chars) {
-  std::fwrite(chars.data(), 1, chars.size(), out_);
+  put(chars, out_);
   // Each message shows at once: the reading of a large DOSCAR takes a while,
   // and a diagnostic on standard error must come after what led to it.
   std::fflush(out_);
@@ -16,8 +22,8 @@ void Console::line(std::string_view text) { line(text, {}); }
 
 void Console::line(std::string_view a, std::string_view b) {
   std::fputc(' ', out_);
-  std::fwrite(a.data(), 1, a.size(), out_);
-  std::fwrite(b.data(), 1, b.size(), out_);
+  put(a, out_);
+  put(b, out_);
   raw("\n");
 }
 

@@ -101,11 +101,10 @@ bool exp_digits(double a, int d, std::uint32_t& m, int& e) {
   double lo = kPow10[d - 1];
   double hi = kPow10[d];
   double x = scale10(a, s);
-  // Rounding is monotonic and lo, hi are doubles: x < lo or x > hi means the
-  // exact product lies out there as well, and one step of ten brings it in.
-  if (x < lo || x > hi) {
-    s += x < lo ? 1 : -1;
-    if (s < -kMaxExactPow10 || s > kMaxExactPow10) return false;
+  // Rounding is monotonic and hi is a double: x > hi means the exact
+  // product is above 10^d too, and one step of ten brings it in.
+  if (x > hi) {
+    if (--s < -kMaxExactPow10) return false;
     x = scale10(a, s);
   }
   e = d - s;
@@ -323,8 +322,8 @@ bool readreal_reference(std::string_view field, int d, double& v) {
   const char* p = field.data();
   const char* end = p + field.size();
   while (p < end && (*p == ' ' || *p == '\t')) ++p;
-  if (p < end && std::memchr(p, '\t', static_cast<std::size_t>(end - p))) return false;
-  // The next character that is not a blank, or -1 at the end.
+  // The next character that is not a blank, or -1 at the end. From here
+  // on a tab is just a character that does not belong.
   auto peek = [&]() -> int {
     while (p < end && *p == ' ') ++p;
     return p < end ? static_cast<unsigned char>(*p) : -1;

@@ -267,7 +267,6 @@ TEST(ReadReal, Values) {
       {"1.5E", 3, 1.5},
       {"1.5e+", 3, 1.5},
       {"1.5-", 3, 1.5},
-      {"-", 3, 0.0},
       {"+", 3, 0.0},
       {".", 3, 0.0},
       {"E5", 3, 0.0},
@@ -282,6 +281,7 @@ TEST(ReadReal, Values) {
       {"1E-400", 3, 0.0},
       {"1E-99999999999999999999999", 3, 0.0},
       {"0E99999999999999999999999", 3, 0.0},
+      {"1E-18446744073709551617", 3, 0.0},  // 2^64 + 1: must not wrap round to 1
       {"0.00000000000000000000000000000000000001E+38", 3, 1.0},
       {"1.7976931348623157E308", 3, kMax},
       {"4.9406564584124654E-324", 3, kTiny},
@@ -293,9 +293,11 @@ TEST(ReadReal, Values) {
       {"1.00000000000000011102230246251565404236316680908203125", 3, 1.0},  // exact tie
       {"1.00000000000000011102230246251565404236316680908203126", 3, 1.0000000000000002},
       {"0.1", 3, 0.1},
-      {"1e22", 3, 1e22},
-      {"1e23", 3, 1e23},
-      {"123456789e-30", 3, 123456789e-30},
+      {"1.e22", 3, 1e22},
+      {"1.e23", 3, 1e23},
+      {"123456789e-30", 0, 123456789e-30},
+      {"+-", 3, 0.0},  // an empty mantissa is 0, whatever the exponent
+      {"+-5", 3, 0.0},
   };
   for (const auto& c : cases) {
     double v = -999;
@@ -308,7 +310,7 @@ TEST(ReadReal, Values) {
 }
 
 TEST(ReadReal, KeepsTheSignOfZero) {
-  for (const char* text : {"-0.0000E+00", "-0", "-1E-400", "- 0 . 0", "-"}) {
+  for (const char* text : {"-0.0000E+00", "-0", "-1E-400", "- 0 . 0", "-", "--1"}) {
     double v = 1;
     ASSERT_TRUE(readreal(text, 3, v)) << text;
     EXPECT_EQ(bits(v), bits(-0.0)) << text;
@@ -335,8 +337,8 @@ TEST(ReadReal, Words) {
 TEST(ReadReal, Failures) {
   const char* cases[] = {
       "1.5x",      "1.5.5",   "1.5E3E2", "1.5\t",    "1.5 \t",  "1\t5",     "1.0E+1000",
-      "1.8E308",   "-1.8E308", "1E99999999999999999999", "1.5E+-2", "1.5EE2", "+-",
-      "1+2+3",     "--1",     "1-2.5",   "Infinit",  "NaNa",    "Inf1",     "Infinityy",
+      "1.8E308",   "-1.8E308", "1E99999999999999999999", "1E18446744073709551617", "1.5E+-2", "1.5EE2",
+      "1+2+3",     "1-2.5",   "Infinit",  "NaNa",    "Inf1",     "Infinityy",
       "nana",      "x",       "1,5",     "1.5E2.",   "0x10",    "1e5f",     "1.5 x",
       "N",         "1.5DQ2",  "\x80",
   };
@@ -358,7 +360,7 @@ TEST(ReadReal, LongFields) {
   ASSERT_TRUE(readreal(tie + std::string(1000, '0'), 3, v));
   EXPECT_EQ(v, 1.0);
   // Many digits before the point and a negative exponent that brings them back.
-  ASSERT_TRUE(readreal("1" + std::string(2000, '0') + "E-2000", 3, v));
+  ASSERT_TRUE(readreal("1" + std::string(2000, '0') + "E-2000", 0, v));
   EXPECT_EQ(v, 1.0);
   // 2000 leading zeros after the point.
   ASSERT_TRUE(readreal("0." + std::string(2000, '0') + "1E2001", 3, v));
@@ -569,6 +571,7 @@ TEST(Property, ReadMatchesFromChars) {
       case 3: {
         auto r = std::to_chars(buf, buf + sizeof buf, v);
         text.assign(buf, r.ptr);
+        d = 0;  // "123e5" has no point: no implied decimals
         break;
       }
       case 4: {  // 1 to 19 digits with the point anywhere, and an exponent

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -86,6 +88,16 @@ Result Scratch::run(const std::vector<std::string>& args, const Options& opt) co
     close(err[1]);
     if (chdir(dir_.c_str()) != 0) _exit(127);
     umask(opt.umask);
+    if (opt.filesize_limit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+      rlimit lim{static_cast<rlim_t>(opt.filesize_limit), static_cast<rlim_t>(opt.filesize_limit)};
+      setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    if (opt.addressspace_limit >= 0) {
+      rlimit lim{static_cast<rlim_t>(opt.addressspace_limit),
+                 static_cast<rlim_t>(opt.addressspace_limit)};
+      setrlimit(RLIMIT_AS, &lim);
+    }
     for (const auto& [name, value] : opt.env) {
       if (value) {
         setenv(name.c_str(), value->c_str(), 1);

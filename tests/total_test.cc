@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -360,6 +361,167 @@ TEST(TotalDos, TooManyArgumentsAfterTheRead) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(dir.files(), std::vector<std::string>{"DOSCAR"});
 }
+
+}  // namespace
+}  // namespace spectal::test
+
+namespace spectal::test {
+namespace {
+
+TEST(OutputFile, RowWidthFollowsTheValueCount) {
+  for (int n : {0, 2, 4, 9, 16, 32}) {
+    Fixture f;
+    f.ntcol = n;
+    f.npcol = n == 4 ? 6 : 3;
+    Scratch dir;
+    dir.write("DOSCAR", f.text());
+    Result r = dir.run({"-ft"});
+    ASSERT_EQ(r.status, 0) << n << r.err;
+    std::string file = dir.read("iDOS");
+    EXPECT_EQ(file, totalrows(f, 0.0)) << n;
+    EXPECT_EQ(file.find('\n'), static_cast<std::size_t>(11 + 12 * n)) << n;
+  }
+}
+
+TEST(OutputFile, NamesAndPlaces) {
+  Fixture f;
+  const std::string rows = totalrows(f, f.efermi);
+  const std::string longname(60, 'n');
+  struct Case {
+    std::string arg;
+    std::string file;  // relative to the scratch directory
+  };
+  const Case cases[] = {
+      {" out", "out"},
+      {"out  ", "out"},
+      {longname, longname},  // used whole, never cut
+      {"sub/x.dat", "sub/x.dat"},
+      {"~/tdos", "home/tdos"},
+  };
+  for (const Case& c : cases) {
+    Scratch dir;
+    dir.write("DOSCAR", f.text());
+    mkdir((dir / "sub").c_str(), 0755);
+    mkdir((dir / "home").c_str(), 0755);
+    Options opt;
+    opt.env["HOME"] = (dir / "home").string();
+    Result r = dir.run({"-t", c.arg}, opt);
+    EXPECT_EQ(r.status, 0) << c.arg << r.err;
+    EXPECT_EQ(dir.read(c.file), rows) << c.arg;
+  }
+}
+
+TEST(OutputFile, ReplacesAndKeepsPermissions) {
+  Fixture f;
+  Scratch dir;
+  dir.write("DOSCAR", f.text());
+  dir.write("iDOS", std::string(10000, 'x'));
+  chmod((dir / "iDOS").c_str(), 0600);
+  ASSERT_EQ(dir.run({"-t"}).status, 0);
+  EXPECT_EQ(dir.read("iDOS"), totalrows(f, f.efermi));
+  struct stat st;
+  ASSERT_EQ(stat((dir / "iDOS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  // No rows: an existing file is emptied all the same.
+  Fixture none;
+  none.nedos = 0;
+  dir.write("DOSCAR", none.text());
+  ASSERT_EQ(dir.run({"-t"}).status, 0);
+  EXPECT_EQ(dir.read("iDOS"), "");
+
+  // A new file: read and write for all, less the umask.
+  Options opt;
+  opt.umask = 022;
+  ASSERT_EQ(dir.run({"-t", "new"}, opt).status, 0);
+  ASSERT_EQ(stat((dir / "new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  opt.umask = 077;
+  ASSERT_EQ(dir.run({"-t", "private"}, opt).status, 0);
+  ASSERT_EQ(stat((dir / "private").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST(OutputFile, Failures) {
+  Fixture f;
+  struct Case {
+    std::string arg;
+    std::optional<std::string> home;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"", "/", "spectal: cannot create an output file: the name is empty\n"},
+      {"   ", "/", "spectal: cannot create an output file: the name is empty\n"},
+      {"nodir/out", "/", "spectal: nodir/out: cannot create: No such file or directory\n"},
+      {"adir", "/", "spectal: adir: cannot create: Is a directory\n"},
+      {"afile/out", "/", "spectal: afile/out: cannot create: Not a directory\n"},
+      {"~/out", std::nullopt, "spectal: ~/out: cannot create: HOME is not set\n"},
+      {"~/out", "", "spectal: ~/out: cannot create: HOME is not set\n"},
+      {"/dev/full", "/", "spectal: /dev/full: write failed: No space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    Scratch dir;
+    dir.write("DOSCAR", f.text());
+    mkdir((dir / "adir").c_str(), 0755);
+    dir.write("afile", "keep");
+    Options opt;
+    opt.env["HOME"] = c.home;
+    Result r = dir.run({"-t", c.arg}, opt);
+    EXPECT_EQ(r.err, c.err) << c.arg;
+    EXPECT_EQ(r.status, 1) << c.arg;
+    EXPECT_TRUE(r.out.ends_with(" Creating output file...\n")) << c.arg;
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"DOSCAR", "adir", "afile"})) << c.arg;
+    EXPECT_EQ(dir.read("afile"), "keep");
+  }
+}
+
+TEST(OutputFile, AFileCutShortIsRemoved) {
+  Fixture f;
+  f.nedos = 5000;  // 180 kB of rows
+  Scratch dir;
+  dir.write("DOSCAR", f.text());
+  Options opt;
+  opt.filesize_limit = 64 << 10;
+  Result r = dir.run({"-t"}, opt);
+  EXPECT_EQ(r.err, "spectal: iDOS: write failed: File too large (incomplete file removed)\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(dir.files(), std::vector<std::string>{"DOSCAR"});
+}
+
+// A header whose tables cannot fit: the header pass reads only NEDOS + 8
+// lines, and the lines it passes over may be empty.
+std::string hugeheader(int natom, int nedos, int npcol) {
+  char line1[32], line6[128];
+  std::snprintf(line1, sizeof line1, "%4d", natom);
+  std::snprintf(line6, sizeof line6, "%16.8f%16.8f%5d%16.8f", 10.0, -10.0, nedos, 0.0);
+  return std::string(line1) + "\n\n\n\nhuge\n" + line6 + "\nEEE\n" +
+         std::string(static_cast<std::size_t>(nedos), '\n') +
+         std::string(static_cast<std::size_t>(npcol), 'E') + "\n";
+}
+
+TEST(Tables, InputTableTooLarge) {
+  Scratch dir;
+  dir.write("DOSCAR", hugeheader(9999, 10000, 99));  // 80 GB of LDOS
+  Result r = dir.run({"-p", "1"});
+  EXPECT_EQ(r.err, "Allocate input array failed!\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.ends_with(" Number of grid points:10000\n")) << r.out;
+  EXPECT_EQ(dir.files(), std::vector<std::string>{"DOSCAR"});
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(Tables, OutputTableTooLarge) {
+  if (std::string(SPECTAL_EMULATOR) != "") GTEST_SKIP() << "an address-space limit stops qemu";
+  Scratch dir;
+  dir.write("DOSCAR", hugeheader(0, 99999, 99));  // no LDOS; DOS is 80 MB
+  Options opt;
+  opt.addressspace_limit = 48ll << 20;
+  Result r = dir.run({"-a"}, opt);
+  EXPECT_EQ(r.err, "Allocate output array failed!\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.ends_with(" Number of grid points:99999\n")) << r.out;
+}
+#endif
 
 }  // namespace
 }  // namespace spectal::test
