@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv) {
   int status = spectal::spectal(argc, argv, stdout, stderr);
-  if (std::fflush(stdout) != 0 && status == 0) {
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == 0) {
     std::fputs("spectal: standard output: write failed\n", stderr);
     status = 1;
   }
