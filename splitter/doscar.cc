@@ -1,6 +1,8 @@
 #include "doscar.h"
 
 #include <algorithm>
+#include <bit>
+#include <emmintrin.h>
 #include <cstring>
 
 #include "failure.h"
@@ -38,9 +40,156 @@ std::int32_t intfield(const LineReader& in, FieldCursor& row, int w) {
   return v;
 }
 
-void readrow(const LineReader& in, std::string_view line, int n, double* out) {
-  const std::size_t need = 11 + 12 * static_cast<std::size_t>(n);
-  const std::size_t span = std::min(line.size(), need);
+namespace {
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The scale of a field "0.DDDDE+XX" or "0.DDDDE-XX", indexed by XX plus 100
+// for a minus: 10^(+-XX - 4) as a product and a quotient of exact powers,
+// so that m * times / over is one correctly rounded operation on the
+// integer m. Scales beyond 10^+-22 are not exact: `far` marks them.
+struct Scales {
+  double times[200], over[200];
+  std::uint64_t far[200];
+  constexpr Scales() : times(), over(), far() {
+    for (int i = 0; i < 200; ++i) {
+      const int k = (i < 100 ? i : 100 - i) - 4;
+      const bool exact = k >= -22 && k <= 22;
+      times[i] = exact && k >= 0 ? kPow10[k] : 1.0;
+      over[i] = exact && k < 0 ? kPow10[-k] : 1.0;
+      far[i] = exact ? 0 : 1;
+    }
+  }
+};
+constexpr Scales kScales;
+
+inline unsigned digit(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0'); }
+
+inline std::uint64_t load64(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  return x;
+}
+inline std::uint32_t load32(const char* p) {
+  std::uint32_t x;
+  std::memcpy(&x, p, 4);
+  return x;
+}
+
+// The value fields of a row, "  0.DDDDE+XX" or " -0.DDDDE-XX" each, checked
+// 16 bytes at a time. A block starts at byte 0, 4 or 8 of a field; for each
+// start: the byte expected at each place, the places of digits, and what
+// turns an allowed minus into the blank or plus it stands for.
+struct FieldPattern {
+  alignas(16) char expect[3][16];
+  alignas(16) char digits[3][16];
+  alignas(16) char minus[3][16];
+  constexpr FieldPattern() : expect(), digits(), minus() {
+    const char shape[] = "  0.0000E+00";
+    for (int s = 0; s < 3; ++s) {
+      for (int i = 0; i < 16; ++i) {
+        const int c = (4 * s + i) % 12;
+        const bool digit = (c >= 4 && c <= 7) || c >= 10;
+        expect[s][i] = shape[c];
+        digits[s][i] = digit ? '\xff' : 0;
+        minus[s][i] = c == 1 ? ('-' ^ ' ') : c == 9 ? ('-' ^ '+') : 0;
+      }
+    }
+  }
+};
+constexpr FieldPattern kPattern;
+
+// True when the 12 * n bytes at v are n value fields of the usual shape.
+inline bool usualvalues(const char* v, std::size_t n) {
+  const std::size_t length = 12 * n;
+  if (length < 16) return false;  // too short for a block: the general route
+  // Block k starts at byte 16 * k of the values, that is at byte 0, 4 or 8
+  // of a field as k % 3 is 0, 1 or 2; the last block may overlap the one
+  // before it so as to end with the row, and then starts at byte 4 * s.
+  auto block = [&](std::size_t at, int s) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at));
+    const __m128i isminus = _mm_cmpeq_epi8(b, _mm_set1_epi8('-'));
+    const __m128i c = _mm_xor_si128(
+        b, _mm_and_si128(isminus, _mm_load_si128(reinterpret_cast<const __m128i*>(kPattern.minus[s]))));
+    const __m128i d = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+    const __m128i isdigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    const __m128i same =
+        _mm_cmpeq_epi8(c, _mm_load_si128(reinterpret_cast<const __m128i*>(kPattern.expect[s])));
+    const __m128i where = _mm_load_si128(reinterpret_cast<const __m128i*>(kPattern.digits[s]));
+    return _mm_or_si128(_mm_and_si128(where, isdigit), _mm_andnot_si128(where, same));
+  };
+  __m128i ok = _mm_set1_epi8(-1);
+  std::size_t at = 0;
+  for (int s = 0; at + 16 <= length; at += 16, s = s == 2 ? 0 : s + 1) {
+    ok = _mm_and_si128(ok, block(at, s));
+  }
+  if (at < length) ok = _mm_and_si128(ok, block(length - 16, 2));  // 12 n - 16 is 8 mod 12
+  return _mm_movemask_epi8(ok) == 0xFFFF;
+}
+
+// The value of a field known to have the usual shape: DDDD * 10^(+-XX - 4),
+// an exact integer times an exact power of ten, so one multiplication or
+// division gives the correctly rounded double. No branches: the signs vary
+// from field to field. Sets bits in `far` when the scale is not exact.
+inline double usualvalue(const char* f, std::uint64_t& far) {
+  const std::uint64_t lo = load64(f);      // ' ' sign '0' '.' D D D D
+  const std::uint32_t hi = load32(f + 8);  // 'E' sign X X
+  std::uint32_t d = static_cast<std::uint32_t>(lo >> 32) - 0x30303030u;
+  d = (d * 10 + (d >> 8)) & 0x00FF00FFu;  // D0D1 and D2D3
+  const std::uint32_t m = (d & 0xFF) * 100 + (d >> 16);
+  const std::uint32_t x = (hi >> 16) - 0x3030u;
+  const std::uint32_t down = ((hi >> 9) & 1) ^ 1;  // '+' is 0x2B, '-' is 0x2D
+  const std::uint32_t i = (x & 0xFF) * 10 + (x >> 8) + 100 * down;
+  far |= kScales.far[i];
+  const double mag = static_cast<double>(m) * kScales.times[i] / kScales.over[i];
+  const std::uint64_t negative = (lo >> 8) & 1;  // ' ' is 0x20, '-' is 0x2D
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(mag) | (negative << 63));
+}
+
+// "    -47.434": blanks, an optional minus, 1 to 7 digits, the point and 3
+// decimals. The value is an integer below 2^53 divided by 1000: exact.
+inline bool usualenergy(const char* f, double& v) {
+  if (f[7] != '.') return false;
+  const unsigned f0 = digit(f[8]), f1 = digit(f[9]), f2 = digit(f[10]);
+  if ((f0 > 9) | (f1 > 9) | (f2 > 9)) return false;
+  std::uint64_t whole = 0, scale = 1;
+  int i = 6;
+  for (; i >= 0 && digit(f[i]) <= 9; --i, scale *= 10) whole += digit(f[i]) * scale;
+  if (i == 6) return false;  // no digit before the point
+  const bool negative = i >= 0 && f[i] == '-';
+  if (negative) --i;
+  for (; i >= 0; --i) {
+    if (f[i] != ' ') return false;
+  }
+  const double x = static_cast<double>(whole * 1000 + f0 * 100 + f1 * 10 + f2) / 1000.0;
+  v = negative ? -x : x;
+  return true;
+}
+
+}  // namespace
+
+bool readusualrow(const char* p, int n, double* out) {
+  const std::size_t width = 11 + 12 * static_cast<std::size_t>(n);
+  if (p[width] != '\n') return false;
+  if (!usualenergy(p, out[0]) || !usualvalues(p + 11, static_cast<std::size_t>(n))) return false;
+  std::uint64_t far = 0;
+  for (int j = 1; j <= n; ++j) out[j] = usualvalue(p + 12 * static_cast<std::size_t>(j) - 1, far);
+  return far == 0;
+}
+
+void readrow(LineReader& in, int n, double* out) {
+  // Usual case: the row just as the program writes it, read in place.
+  const std::size_t width = 11 + 12 * static_cast<std::size_t>(n);
+  const char* p = in.peek(width + 1);
+  if (p && readusualrow(p, n, out)) {
+    in.advance(width + 1);
+    return;
+  }
+
+  const std::string_view line = in.next();
+  const std::size_t span = std::min(line.size(), width);
   if (std::memchr(line.data(), ',', span) != nullptr) {
     // A comma moves the fields that follow it: walk them one by one.
     FieldCursor row(line);
@@ -48,7 +197,7 @@ void readrow(const LineReader& in, std::string_view line, int n, double* out) {
     for (int j = 1; j <= n; ++j) out[j] = realfield(in, row, 12, 4);
     return;
   }
-  // Usual case: every field at its fixed columns.
+  // Every field at its fixed columns.
   auto field = [&](std::size_t start, std::size_t w) {
     return start >= line.size() ? std::string_view() : line.substr(start, w);
   };

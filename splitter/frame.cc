@@ -3,13 +3,12 @@
 #include <sys/resource.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 
 #include "failure.h"
 #include "fields.h"
 #include "modes.h"
 #include "readdos.h"
+#include "table.h"
 
 namespace spectal {
 
@@ -23,30 +22,6 @@ double cputime() {
 }
 
 namespace {
-
-struct Free {
-  void operator()(double* p) const { std::free(p); }
-};
-using Table = std::unique_ptr<double, Free>;
-
-// A table of the product of `extents` doubles (an extent below zero counts
-// as zero), or an empty pointer when the need overflows or cannot be met.
-Table obtain(std::initializer_list<std::int32_t> extents, bool& ok) {
-  std::uint64_t count = 1;
-  for (std::int32_t e : extents) {
-    std::uint64_t x = e > 0 ? static_cast<std::uint64_t>(e) : 0;
-    if (__builtin_mul_overflow(count, x, &count)) return ok = false, nullptr;
-  }
-  std::uint64_t bytes;
-  if (__builtin_mul_overflow(count, std::uint64_t{sizeof(double)}, &bytes) ||
-      bytes > static_cast<std::uint64_t>(PTRDIFF_MAX)) {
-    return ok = false, nullptr;
-  }
-  // malloc(0) may give no pointer; a table without cells still succeeds.
-  void* p = std::malloc(bytes > 0 ? static_cast<std::size_t>(bytes) : 1);
-  ok = p != nullptr;
-  return Table(static_cast<double*>(p));
-}
 
 [[noreturn]] void allocfailed(const char* text) { stop(kExitFailed, text); }
 
@@ -71,22 +46,18 @@ void dataframe(Console& con, const Command& cmd, Mode mode, std::string_view ARG
 
   ModeRun run{con, cmd, N, h};
   Table TDOS, LDOS, DOS;
-  bool ok;
   const std::int32_t NTCOL1 = h.NTCOL < INT32_MAX ? h.NTCOL + 1 : INT32_MAX;
   const std::int32_t NPCOL1 = h.NPCOL < INT32_MAX ? h.NPCOL + 1 : INT32_MAX;
   if (mode == Mode::total) {
-    TDOS = obtain({h.NEDOS, NTCOL1}, ok);
-    if (!ok) allocfailed("Allocate input array failed!");
-    readtdos(con, doscar, TDOS.get(), h.NEDOS, h.NTCOL);
-    run.TDOS = TDOS.get();
+    if (!TDOS.obtain({h.NEDOS, NTCOL1})) allocfailed("Allocate input array failed!");
+    readtdos(con, doscar, TDOS.data(), h.NEDOS, h.NTCOL);
+    run.TDOS = TDOS.data();
   } else {
-    LDOS = obtain({h.NATOM, h.NEDOS, NPCOL1}, ok);
-    if (!ok) allocfailed("Allocate input array failed!");
-    DOS = obtain({h.NEDOS, NPCOL1}, ok);
-    if (!ok) allocfailed("Allocate output array failed!");
-    readdos(con, doscar, h.NATOM, LDOS.get(), h.NEDOS, h.NPCOL);
-    run.LDOS = LDOS.get();
-    run.DOS = DOS.get();
+    if (!LDOS.obtain({h.NATOM, h.NEDOS, NPCOL1})) allocfailed("Allocate input array failed!");
+    if (!DOS.obtain({h.NEDOS, NPCOL1})) allocfailed("Allocate output array failed!");
+    readdos(con, doscar, h.NATOM, LDOS.data(), h.NEDOS, h.NPCOL);
+    run.LDOS = LDOS.data();
+    run.DOS = DOS.data();
   }
 
   // The f test: a lower-case f anywhere in the mode argument turns the
@@ -107,9 +78,9 @@ void dataframe(Console& con, const Command& cmd, Mode mode, std::string_view ARG
     case Mode::sumlist: sumlist(run); break;
   }
 
-  TDOS.reset();
-  LDOS.reset();
-  DOS.reset();
+  TDOS.release();
+  LDOS.release();
+  DOS.release();
   const double cpuend = cputime();
   char buf[32] = " CPU time (s): ";
   char* p = putfixed(buf + 15, cpuend - cpustart, 8, 3);

@@ -87,6 +87,13 @@ bool LineReader::findline(std::size_t& end) {
   }
 }
 
+const char* LineReader::peek(std::size_t n) {
+  while (end_ - begin_ < n) {
+    if (!refill()) return nullptr;
+  }
+  return buf_ + begin_;
+}
+
 std::string_view LineReader::next() {
   std::size_t end;
   if (!findline(end)) {

@@ -30,6 +30,16 @@ class LineReader {
   // Passes over n lines (none when n <= 0).
   void skip(std::int64_t n);
 
+  // The next n bytes, unread, or nullptr when the file has fewer left.
+  // For readers that recognise a line of known length in place.
+  const char* peek(std::size_t n);
+  // Takes the next n bytes as one line (its line feed included), after a
+  // peek(n) that showed them to be one.
+  void advance(std::size_t n) {
+    begin_ += n;
+    ++lineno_;
+  }
+
   // Number of the line last taken (0 before the first).
   std::int64_t lineno() const { return lineno_; }
   const std::string& name() const { return name_; }

@@ -1,0 +1,95 @@
+#include "doscar.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "failure.h"
+
+namespace spectal {
+namespace {
+
+bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Rows in the usual shape, read in place, give the very doubles that the
+// general field reader gives.
+TEST(DosRow, InPlaceReadingAgreesWithTheFieldReader) {
+  std::mt19937_64 rng(12345);
+  const int n = 32;
+  std::string row;
+  double fast[n + 1];
+  for (int trial = 0; trial < 20000; ++trial) {
+    char buf[32];
+    const long long whole = static_cast<long long>(rng() % (trial % 3 == 0 ? 10000000 : 100));
+    std::snprintf(buf, sizeof buf, "%7lld.%03d", whole, static_cast<int>(rng() % 1000));
+    row = buf;
+    if (rng() % 2 && whole < 1000000) row[row.find_first_not_of(' ') - 1] = '-';
+    for (int j = 1; j <= n; ++j) {
+      const int e = static_cast<int>(rng() % 37) - 18;  // scales within 10^+-22
+      std::snprintf(buf, sizeof buf, " %c0.%04dE%c%02d", rng() % 8 ? ' ' : '-',
+                    static_cast<int>(rng() % 10000), e < 0 ? '-' : '+', e < 0 ? -e : e);
+      row += buf;
+    }
+    row += '\n';
+    ASSERT_TRUE(readusualrow(row.data(), n, fast)) << row;
+    double v;
+    ASSERT_TRUE(readreal_reference(std::string_view(row).substr(0, 11), 3, v));
+    ASSERT_TRUE(same(fast[0], v)) << row.substr(0, 11);
+    for (int j = 1; j <= n; ++j) {
+      std::string_view f = std::string_view(row).substr(12 * j - 1, 12);
+      ASSERT_TRUE(readreal_reference(f, 4, v));
+      ASSERT_TRUE(same(fast[j], v)) << f;
+    }
+  }
+}
+
+// Anything else goes to the general reader, which still reads it right.
+TEST(DosRow, OtherShapesAreReadFieldByField) {
+  struct Case {
+    const char* line;
+    int n;
+    double energy, value1, value2;
+  };
+  const Case cases[] = {
+      {"    -47.434  0.1234E+01  0.5000E-02", 2, -47.434, 1.234, 0.005},  // usual
+      {"    -47.434  0.1234E+01  0.5000E-02\r", 2, -47.434, 1.234, 0.005},
+      {"    -47.434  0.1234E+01", 2, -47.434, 1.234, 0},             // short
+      {"    -47.434  0.1234E+01  0.5000E-02  9.9", 2, -47.434, 1.234, 0.005},  // long
+      {"  -47.43400  1.2340E+00  5.0000e-03", 2, -47.434, 1.234, 0.005},
+      {"    -47.434  0.1000-100  0.1000+101", 2, -47.434, 1e-101, 1e100},
+      {"    -47.434  0.1000E-30  0.1000E+30", 2, -47.434, 1e-31, 1e29},  // big scales
+      {"    47.434,1.5,2.5", 2, 47.434, 1.5, 2.5},                        // commas
+      {"     47.434,1.5,2.5", 2, 47.434, 0, 1.5},
+      {"      47434  0.1234E+01      12345", 2, 47.434, 1.234, 1.2345},  // implied decimals
+  };
+  for (const Case& c : cases) {
+    std::string text = std::string(c.line) + "\n";
+    LineReader in(text, "DOSCAR");
+    double out[3];
+    readrow(in, c.n, out);
+    EXPECT_TRUE(same(out[0], c.energy)) << c.line;
+    EXPECT_TRUE(same(out[1], c.value1)) << c.line;
+    EXPECT_TRUE(same(out[2], c.value2)) << c.line;
+    EXPECT_EQ(in.lineno(), 1);
+    EXPECT_THROW(in.next(), Failure);  // exactly one line was taken
+  }
+}
+
+TEST(DosRow, NotANumberNamesTheColumns) {
+  std::string text = "first\n    -47.434  0.1234E+01  0.5x00E-02\n";
+  LineReader in(text, "DOSCAR");
+  in.skip();
+  double out[3];
+  try {
+    readrow(in, 2, out);
+    FAIL();
+  } catch (const Failure& f) {
+    EXPECT_STREQ(f.what(), "DOSCAR, line 2, columns 24-35: not a number: \"  0.5x00E-02\"");
+  }
+}
+
+}  // namespace
+}  // namespace spectal
