@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -134,16 +135,20 @@ void perfield(benchmark::State& state) {
 void BM_ReadRow(benchmark::State& state) {
   const Data& dt = data();
   const std::string_view bytes(dt.rows);
-  const spectal::LineReader in(bytes, "DOSCAR");
   const std::size_t nrows = kCount / kRowValues;
-  const std::size_t stride = dt.rowwidth + 1;
   double out[1 + kRowValues];
+  auto in = std::make_unique<spectal::LineReader>(bytes, "DOSCAR");
   std::size_t r = 0;
   for (auto _ : state) {
-    spectal::readrow(in, bytes.substr(r * stride, dt.rowwidth), kRowValues, out);
+    spectal::readrow(*in, kRowValues, out);
     benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
-    r = r + 1 == nrows ? 0 : r + 1;
+    if (++r == nrows) {
+      state.PauseTiming();
+      in = std::make_unique<spectal::LineReader>(bytes, "DOSCAR");
+      r = 0;
+      state.ResumeTiming();
+    }
   }
   perfield(state);
 }
