@@ -17,6 +17,15 @@ constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int kMaxExactPow10 = 22;
 
+// 10^k for k from -25 to 25, rounded: close enough to settle a decimal
+// exponent except within an ulp of a power of ten.
+constexpr int kPow10NearBias = 25;
+constexpr double kPow10Near[51] = {
+    1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13,
+    1e-12, 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,
+    1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,
+    1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25};
+
 constexpr std::uint32_t kPow10u[10] = {1,      10,      100,      1000,      10000,
                                        100000, 1000000, 10000000, 100000000, 1000000000};
 
@@ -70,6 +79,21 @@ char* back_digits(char* p, std::uint32_t q, int n) {
   return p;
 }
 
+// Blanks over the w places of a field, before its text is written over
+// their right end. Up to 16 places take two overlapping stores and no call.
+void blank_field(char* out, int w) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020;
+  if (w >= 8 && w <= 16) {
+    std::memcpy(out, &kBlanks, 8);
+    std::memcpy(out + w - 8, &kBlanks, 8);
+  } else if (w >= 4 && w < 8) {
+    std::memcpy(out, &kBlanks, 4);
+    std::memcpy(out + w - 4, &kBlanks, 4);
+  } else {
+    fill(out, ' ', w);
+  }
+}
+
 // The 4 characters of an exponent: "E+01", "E-99", "-100", "+309".
 char* put_exponent(char* p, int e) {
   char sign = e < 0 ? '-' : '+';
@@ -87,41 +111,71 @@ char* put_exponent(char* p, int e) {
 
 double scale10(double a, int s) { return s >= 0 ? a * kPow10[s] : a / kPow10[-s]; }
 
-// The d digits m and exponent e of a > 0 as 0.m times 10^e, by scaling a
-// with an exact power of ten so that its d digits stand before the point,
+// Sign of the exact a * 10^s - x, where x is that product rounded; a is a
+// normal double and 0 <= s <= 11, so that 10^s = 2^s 5^s has at most 26
+// significant bits. Cut a into its leading 26 bits and the rest: both
+// partial products are then exact, and so is their difference from x.
+// The cut is by masking bits, which no contraction into FMA can disturb.
+int product_error_sign(double a, int s, double x) {
+  double ah = std::bit_cast<double>(std::bit_cast<std::uint64_t>(a) & ~std::uint64_t{0x7ffffff});
+  double al = a - ah;
+  double err = (ah * kPow10[s] - x) + al * kPow10[s];
+  return (err > 0) - (err < 0);
+}
+
+// x = a 10^s rounded, with a fraction of exactly .5: the exact product lies
+// on one side of it, or is that tie, which goes to the even neighbour.
+std::uint32_t round_half(double a, int s, std::int32_t k, double x) {
+  int sign = product_error_sign(a, s, x);
+  return static_cast<std::uint32_t>(k) + (sign > 0 || (sign == 0 && (k & 1)));
+}
+
+// The D digits m and exponent e of a > 0 as 0.m times 10^e, by scaling a
+// with an exact power of ten so that its D digits stand before the point,
 // then rounding as putfixed does. False when that is not provably exact
-// (a tie, a scale beyond 10^22, or d > 9, which would leave 2^31).
-bool exp_digits(double a, int d, std::uint32_t& m, int& e) {
-  if (d < 1 || d > 9) return false;
+// (a scale beyond 10^22, or x at k + .5 after a division or a multiply by
+// more than 10^11). D <= 9 keeps 10^D below 2^31.
+template <int D>
+bool exp_digits(double a, std::uint32_t& m, int& e) {
+  static_assert(D >= 1 && D <= 9);
   int be = static_cast<int>((std::bit_cast<std::uint64_t>(a) >> 52) & 0x7ff) - 1023;
   if (be < -80 || be > 80) return false;
-  // floor(be log10 2) is the decimal exponent of a, or one less.
-  int s = d - 1 - ((be * 78913) >> 18);
+  // floor(be log10 2) is the decimal exponent of a, or one less; a look at
+  // the next power of ten nearly always settles which. Where the rounded
+  // power misleads, the checks on x below catch it.
+  int t = (be * 78913) >> 18;
+  t += a >= kPow10Near[t + 1 + kPow10NearBias];
+  int s = D - 1 - t;
   if (s < -kMaxExactPow10 || s > kMaxExactPow10) return false;
-  double lo = kPow10[d - 1];
-  double hi = kPow10[d];
+  constexpr double lo = kPow10[D - 1];
+  constexpr double hi = kPow10[D];
   double x = scale10(a, s);
   // Rounding is monotonic and hi is a double: x > hi means the exact
-  // product is above 10^d too, and one step of ten brings it in.
+  // product is above 10^D too, and one step of ten brings it in.
   if (x > hi) {
     if (--s < -kMaxExactPow10) return false;
     x = scale10(a, s);
   }
-  e = d - s;
+  e = D - s;
   if (x == hi) {
-    // The exact product is within a tiny fraction of 10^d, on either side:
-    // either way the digits round up to 10^d and carry.
-    m = kPow10u[d - 1];
+    // The exact product is within a tiny fraction of 10^D, on either side:
+    // either way the digits round up to 10^D and carry.
+    m = kPow10u[D - 1];
     ++e;
     return true;
   }
   if (!(x >= lo && x < hi)) return false;
   auto k = static_cast<std::int32_t>(x);
   double f = x - k;
-  if (f == 0.5) return false;
-  m = static_cast<std::uint32_t>(k) + (f > 0.5);
-  if (m == kPow10u[d]) {
-    m = kPow10u[d - 1];
+  if (f != 0.5) {
+    m = static_cast<std::uint32_t>(k) + (f > 0.5);
+  } else if (s >= 0 && s <= 11) {
+    m = round_half(a, s, k, x);
+  } else {
+    return false;
+  }
+  if (m == kPow10u[D]) {
+    m = kPow10u[D - 1];
     ++e;
   }
   return true;
@@ -196,34 +250,69 @@ char* putfixed_reference(char* out, double v, int w, int d) {
   return fill(out, '0', d - prec);
 }
 
-char* putfixed(char* out, double v, int w, int d) {
-  // x = |v| 10^d is the correctly rounded product. Below 2^31 every k + 0.5
-  // is a double, and rounding is monotonic, so x's fraction is on the same
-  // side of .5 as that of the exact product unless it is .5 itself.
-  if (std::isfinite(v) && d >= 0 && d <= 9 && w >= 0) {
-    double x = std::fabs(v) * kPow10[d];
-    if (x < kTwo31) {
-      auto k = static_cast<std::int32_t>(x);
-      double f = x - k;
-      if (f != 0.5) {
-        std::uint32_t n = static_cast<std::uint32_t>(k) + (f > 0.5);
-        std::uint32_t ip = n / kPow10u[d];
-        std::uint32_t fp = n % kPow10u[d];
-        int ilen = digits10(ip);
-        bool neg = std::signbit(v) && n != 0;
-        bool drop;
-        int blanks = fixed_layout(w, neg, ilen, ip == 0, d, drop);
-        if (blanks < 0) return stars(out, w);
-        char* end = out + w;
-        char* p = back_digits(end, fp, d);
-        *--p = '.';
-        if (!drop) p = back_digits(p, ip, ilen);
-        if (neg) *--p = '-';
-        fill(out, ' ', blanks);
-        return end;
-      }
-    }
+namespace {
+
+// x = |v| 10^D is the correctly rounded product. Below 2^31 every k + 0.5
+// is a double, and rounding is monotonic, so x's fraction is on the same
+// side of .5 as that of the exact product unless it is .5 itself; then
+// round_half finds the side. x >= .5 there, so |v| is a normal double.
+template <int D>
+char* putfixed_fast(char* out, double v, int w) {
+  double x = std::fabs(v) * kPow10[D];
+  if (!(x < kTwo31) || w < 0) return putfixed_reference(out, v, w, D);  // also NaN, Inf
+  auto k = static_cast<std::int32_t>(x);
+  double f = x - k;
+  std::uint32_t n =
+      f != 0.5 ? static_cast<std::uint32_t>(k) + (f > 0.5) : round_half(std::fabs(v), D, k, x);
+  std::uint32_t ip = n / kPow10u[D];
+  std::uint32_t fp = n % kPow10u[D];
+  int ilen = digits10(ip);
+  bool neg = std::signbit(v) && n != 0;
+  bool drop;
+  if (fixed_layout(w, neg, ilen, ip == 0, D, drop) < 0) return stars(out, w);
+  blank_field(out, w);
+  char* end = out + w;
+  char* p = back_digits(end, fp, D);
+  *--p = '.';
+  if (!drop) p = back_digits(p, ip, ilen);
+  if (neg) p[-1] = '-';
+  return end;
+}
+
+template <int D>
+char* putexp_fast(char* out, double v, int w) {
+  std::uint32_t m;
+  int e;
+  if (!std::isfinite(v) || v == 0 || !exp_digits<D>(std::fabs(v), m, e)) {
+    return putexp_reference(out, v, w, D);
   }
+  bool neg = std::signbit(v);
+  bool drop;
+  int blanks = exp_layout(std::max(w, 0), neg, D, drop);
+  if (blanks < 0) return stars(out, w);
+  blank_field(out, w);
+  out += blanks;
+  if (neg) *out++ = '-';
+  if (!drop) *out++ = '0';
+  *out++ = '.';
+  out += D;
+  back_digits(out, m, D);
+  return put_exponent(out, e);
+}
+
+// The shortcut for each number of decimals (or digits) that it serves.
+using Writer = char* (*)(char*, double, int);
+constexpr Writer kFixedFast[] = {
+    putfixed_fast<0>, putfixed_fast<1>, putfixed_fast<2>, putfixed_fast<3>, putfixed_fast<4>,
+    putfixed_fast<5>, putfixed_fast<6>, putfixed_fast<7>, putfixed_fast<8>, putfixed_fast<9>};
+constexpr Writer kExpFast[] = {nullptr,        putexp_fast<1>, putexp_fast<2>, putexp_fast<3>,
+                               putexp_fast<4>, putexp_fast<5>, putexp_fast<6>, putexp_fast<7>,
+                               putexp_fast<8>, putexp_fast<9>};
+
+}  // namespace
+
+char* putfixed(char* out, double v, int w, int d) {
+  if (d >= 0 && d <= 9) return kFixedFast[d](out, v, w);
   return putfixed_reference(out, v, w, d);
 }
 
@@ -265,22 +354,8 @@ char* putexp_reference(char* out, double v, int w, int d) {
 }
 
 char* putexp(char* out, double v, int w, int d) {
-  std::uint32_t m;
-  int e;
-  if (!std::isfinite(v) || v == 0 || !exp_digits(std::fabs(v), d, m, e)) {
-    return putexp_reference(out, v, w, d);
-  }
-  bool neg = std::signbit(v);
-  bool drop;
-  int blanks = exp_layout(std::max(w, 0), neg, d, drop);
-  if (blanks < 0) return stars(out, w);
-  out = fill(out, ' ', blanks);
-  if (neg) *out++ = '-';
-  if (!drop) *out++ = '0';
-  *out++ = '.';
-  out += d;
-  back_digits(out, m, d);
-  return put_exponent(out, e);
+  if (d >= 1 && d <= 9) return kExpFast[d](out, v, w);
+  return putexp_reference(out, v, w, d);
 }
 
 char* putint(char* out, std::int32_t v, int w, int m) {
@@ -445,24 +520,22 @@ bool readreal(std::string_view field, int d, double& v) {
     neg = *p == '-';
     ++p;
   }
-  std::uint64_t mant = 0;
-  int nd = 0;
-  int decimals = 0;
-  bool point = false;
-  for (; p < end; ++p) {
-    auto c = static_cast<unsigned>(*p - '0');
-    if (c < 10) {
-      decimals += point;
-      if (mant != 0 || c != 0) {
-        if (++nd > 19) return readreal_reference(field, d, v);
-        mant = mant * 10 + c;
-      }
-    } else if (*p == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  // Leading zeros count as digits here: no field of ours has 19 digits.
+  std::uint64_t mant = 0;  // may wrap past 19 digits; those go the general way
+  auto digits = [&] {
+    const char* from = p;
+    for (unsigned c; p < end && (c = static_cast<unsigned>(*p - '0')) < 10; ++p)
+      mant = mant * 10 + c;
+    return p - from;
+  };
+  std::ptrdiff_t nd = digits();
+  std::ptrdiff_t decimals = d;
+  if (p < end && *p == '.') {
+    ++p;
+    decimals = digits();
+    nd += decimals;
   }
+  if (nd > 19) return readreal_reference(field, d, v);
   int ex = 0;
   if (p < end && ((*p | 0x20) == 'e' || *p == '+' || *p == '-')) {
     if (*p != '+' && *p != '-') ++p;
@@ -471,9 +544,7 @@ bool readreal(std::string_view field, int d, double& v) {
       eneg = *p == '-';
       ++p;
     }
-    for (int n = 0; p < end; ++p) {
-      auto c = static_cast<unsigned>(*p - '0');
-      if (c >= 10) break;
+    for (unsigned c, n = 0; p < end && (c = static_cast<unsigned>(*p - '0')) < 10; ++p) {
       if (++n > 4) return readreal_reference(field, d, v);
       ex = ex * 10 + static_cast<int>(c);
     }
@@ -486,7 +557,7 @@ bool readreal(std::string_view field, int d, double& v) {
     v = neg ? -0.0 : 0.0;
     return true;
   }
-  int scale = ex - (point ? decimals : d);
+  int scale = ex - static_cast<int>(decimals);
   if (mant > (std::uint64_t{1} << 53) || scale < -kMaxExactPow10 || scale > kMaxExactPow10) {
     return readreal_reference(field, d, v);
   }
@@ -520,12 +591,28 @@ bool readint(std::string_view field, std::int32_t& v) {
 
 // ---------------------------------------------------------------- lines
 
+namespace {
+
+// Whether s[0, n) holds a comma. Commas are rare and this runs for every
+// numeric field, so fields of 8 to 16 characters take two overlapping words
+// and no loop: a byte of x ^ ",,,,,,,," is zero where a comma stands.
+bool has_comma(const char* s, std::size_t n) {
+  auto zeros = [](const char* at) {
+    std::uint64_t x;
+    std::memcpy(&x, at, 8);
+    x ^= 0x2c2c2c2c2c2c2c2c;
+    return (x - 0x0101010101010101) & ~x;  // high bit set in a zero byte (exact: any or none)
+  };
+  if (n >= 8 && n <= 16) return ((zeros(s) | zeros(s + n - 8)) & 0x8080808080808080) != 0;
+  return std::find(s, s + n, ',') != s + n;
+}
+
+}  // namespace
+
 std::string_view FieldCursor::numeric(int w) {
   std::string_view f = text(w);
-  if (f.empty()) return f;
-  const void* comma = std::memchr(f.data(), ',', f.size());
-  if (!comma) return f;
-  std::size_t i = static_cast<std::size_t>(static_cast<const char*>(comma) - f.data());
+  if (!has_comma(f.data(), f.size())) return f;
+  std::size_t i = f.find(',');
   // text() moved on by w; the next field starts right after the comma.
   pos_ = pos_ - (w > 0 ? static_cast<std::size_t>(w) : 0) + i + 1;
   return f.substr(0, i);

@@ -115,10 +115,10 @@ TEST(PutFixed, Values) {
 TEST(PutFixed, NotANumberAndInfinity) {
   const FixedCase cases[] = {
       {kNaN, 11, 3, "        NaN"}, {-kNaN, 11, 3, "        NaN"}, {kNaN, 3, 0, "NaN"},
-      {kNaN, 2, 0, "**"},            {kInf, 8, 3, "Infinity"},      {kInf, 11, 3, "   Infinity"},
-      {kInf, 7, 3, "    Inf"},       {kInf, 3, 3, "Inf"},           {kInf, 2, 0, "**"},
-      {-kInf, 8, 3, "    -Inf"},     {-kInf, 9, 3, "-Infinity"},    {-kInf, 11, 3, "  -Infinity"},
-      {-kInf, 4, 3, "-Inf"},         {-kInf, 3, 0, "***"},
+      {kNaN, 2, 0, "**"},           {kInf, 8, 3, "Infinity"},      {kInf, 11, 3, "   Infinity"},
+      {kInf, 7, 3, "    Inf"},      {kInf, 3, 3, "Inf"},           {kInf, 2, 0, "**"},
+      {-kInf, 8, 3, "    -Inf"},    {-kInf, 9, 3, "-Infinity"},    {-kInf, 11, 3, "  -Infinity"},
+      {-kInf, 4, 3, "-Inf"},        {-kInf, 3, 0, "***"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fixed(c.v, c.w, c.d), c.want) << c.v << " in " << c.w << "." << c.d;
@@ -171,11 +171,9 @@ TEST(PutExp, Values) {
 
 TEST(PutExp, NotANumberAndInfinity) {
   const FixedCase cases[] = {
-      {kNaN, 12, 4, " NaN        "},  {-kNaN, 12, 4, " NaN        "},
-      {kInf, 12, 4, " Infinity   "},  {-kInf, 12, 4, " -Infinity  "},
-      {-kInf, 10, 4, " -Infinity"},   {kInf, 9, 4, " Infinity"},
-      {-kInf, 9, 4, "*********"},     {kNaN, 4, 4, " NaN"},
-      {kNaN, 3, 4, "***"},
+      {kNaN, 12, 4, " NaN        "},  {-kNaN, 12, 4, " NaN        "}, {kInf, 12, 4, " Infinity   "},
+      {-kInf, 12, 4, " -Infinity  "}, {-kInf, 10, 4, " -Infinity"},   {kInf, 9, 4, " Infinity"},
+      {-kInf, 9, 4, "*********"},     {kNaN, 4, 4, " NaN"},           {kNaN, 3, 4, "***"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(exp(c.v, c.w, c.d), c.want) << c.v << " in " << c.w << "." << c.d;
@@ -215,7 +213,12 @@ TEST(PutInt, Values) {
 
 TEST(PutIntMin, Values) {
   const std::pair<std::int32_t, const char*> cases[] = {
-      {4, "4"},   {32, "32"}, {0, "0"}, {-5, "-5"}, {1000000000, "1000000000"}, {999999999, "999999999"},
+      {4, "4"},
+      {32, "32"},
+      {0, "0"},
+      {-5, "-5"},
+      {1000000000, "1000000000"},
+      {999999999, "999999999"},
       {INT32_MIN, "-2147483648"},
   };
   for (const auto& [v, want] : cases) {
@@ -285,8 +288,8 @@ TEST(ReadReal, Values) {
       {"0.00000000000000000000000000000000000001E+38", 3, 1.0},
       {"1.7976931348623157E308", 3, kMax},
       {"4.9406564584124654E-324", 3, kTiny},
-      {"2.4703282292062328E-324", 3, kTiny},  // just above half the smallest
-      {"2.4703282292062327E-324", 3, 0.0},    // just below it
+      {"2.4703282292062328E-324", 3, kTiny},        // just above half the smallest
+      {"2.4703282292062327E-324", 3, 0.0},          // just below it
       {"9007199254740993", 0, 9007199254740992.0},  // 2^53 + 1: tie to even
       {"9007199254740995", 0, 9007199254740996.0},
       {"123456789012345678901234567890", 0, 1.2345678901234568e29},
@@ -319,9 +322,9 @@ TEST(ReadReal, KeepsTheSignOfZero) {
 
 TEST(ReadReal, Words) {
   const RealCase cases[] = {
-      {"NaN", 3, kNaN},           {" nan ", 3, kNaN},       {"-NAN", 3, kNaN},
-      {"Inf", 3, kInf},           {"  -inf", 3, -kInf},     {"+Infinity", 3, kInf},
-      {"-INFINITY  ", 3, -kInf},  {"\t iNfInItY", 3, kInf}, {"I n f", 3, kInf},
+      {"NaN", 3, kNaN},          {" nan ", 3, kNaN},       {"-NAN", 3, kNaN},
+      {"Inf", 3, kInf},          {"  -inf", 3, -kInf},     {"+Infinity", 3, kInf},
+      {"-INFINITY  ", 3, -kInf}, {"\t iNfInItY", 3, kInf}, {"I n f", 3, kInf},
   };
   for (const auto& c : cases) {
     double v = 0;
@@ -336,11 +339,35 @@ TEST(ReadReal, Words) {
 
 TEST(ReadReal, Failures) {
   const char* cases[] = {
-      "1.5x",      "1.5.5",   "1.5E3E2", "1.5\t",    "1.5 \t",  "1\t5",     "1.0E+1000",
-      "1.8E308",   "-1.8E308", "1E99999999999999999999", "1E18446744073709551617", "1.5E+-2", "1.5EE2",
-      "1+2+3",     "1-2.5",   "Infinit",  "NaNa",    "Inf1",     "Infinityy",
-      "nana",      "x",       "1,5",     "1.5E2.",   "0x10",    "1e5f",     "1.5 x",
-      "N",         "1.5DQ2",  "\x80",
+      "1.5x",
+      "1.5.5",
+      "1.5E3E2",
+      "1.5\t",
+      "1.5 \t",
+      "1\t5",
+      "1.0E+1000",
+      "1.8E308",
+      "-1.8E308",
+      "1E99999999999999999999",
+      "1E18446744073709551617",
+      "1.5E+-2",
+      "1.5EE2",
+      "1+2+3",
+      "1-2.5",
+      "Infinit",
+      "NaNa",
+      "Inf1",
+      "Infinityy",
+      "nana",
+      "x",
+      "1,5",
+      "1.5E2.",
+      "0x10",
+      "1e5f",
+      "1.5 x",
+      "N",
+      "1.5DQ2",
+      "\x80",
   };
   for (const char* text : cases) {
     double v = 1;
@@ -350,8 +377,8 @@ TEST(ReadReal, Failures) {
 }
 
 TEST(ReadReal, LongFields) {
-  // 1 followed by 1000 zeros and a 1 far out: the last digit still decides
-  // between the two neighbours of an exact tie.
+  // The exact midpoint between 1 and the next double, then 1000 zeros: a
+  // final 1 still decides between the two neighbours.
   std::string tie = "1.00000000000000011102230246251565404236316680908203125";
   std::string above = tie + std::string(1000, '0') + "1";
   double v = 0;
@@ -371,9 +398,17 @@ TEST(ReadReal, LongFields) {
 
 TEST(ReadInt, Values) {
   const std::pair<const char*, std::int32_t> cases[] = {
-      {"   4", 4},          {"1 2", 12},         {"-  5", -5},        {"+", 0},
-      {"-", 0},             {"", 0},             {"    ", 0},         {"  +17 ", 17},
-      {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}, {"0000000000000000000042", 42},
+      {"   4", 4},
+      {"1 2", 12},
+      {"-  5", -5},
+      {"+", 0},
+      {"-", 0},
+      {"", 0},
+      {"    ", 0},
+      {"  +17 ", 17},
+      {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"0000000000000000000042", 42},
   };
   for (const auto& [text, want] : cases) {
     std::int32_t v = -1;
@@ -383,8 +418,8 @@ TEST(ReadInt, Values) {
 }
 
 TEST(ReadInt, Failures) {
-  for (const char* text : {"12a", "1.5", "2147483648", "-2147483649", "99999999999999999999",
-                           "\t4", "4\t", "+-1", "--1", "1-", "1+2", "1e3", ","}) {
+  for (const char* text : {"12a", "1.5", "2147483648", "-2147483649", "99999999999999999999", "\t4",
+                           "4\t", "+-1", "--1", "1-", "1+2", "1e3", ","}) {
     std::int32_t v = 0;
     EXPECT_FALSE(readint(text, v)) << '"' << text << '"';
   }
@@ -417,6 +452,19 @@ TEST(FieldCursor, CommaEndsNumericFields) {
   EXPECT_EQ(cur.column(), 15u);
   EXPECT_EQ(cur.numeric(3), "");
   EXPECT_EQ(cur.column(), 18u);
+}
+
+TEST(FieldCursor, CommaAnywhereInAWideField) {
+  // The comma in each place of fields of 8 to 17 characters.
+  for (int w = 8; w <= 17; ++w) {
+    for (int at = 0; at < w; ++at) {
+      std::string line(static_cast<std::size_t>(w) + 3, '7');
+      line[static_cast<std::size_t>(at)] = ',';
+      FieldCursor cur(line);
+      EXPECT_EQ(cur.numeric(w).size(), static_cast<std::size_t>(at)) << w << " " << at;
+      EXPECT_EQ(cur.column(), static_cast<std::size_t>(at) + 2) << w << " " << at;
+    }
+  }
 }
 
 TEST(FieldCursor, TextTakesCommas) {
@@ -499,11 +547,22 @@ TEST(Property, FixedMatchesReference) {
     const Shape& s = shapes[i % std::size(shapes)];
     double v = 0;
     switch (i / std::size(shapes) % 5) {
-      case 0: v = gen.any(); break;
-      case 1: v = gen.spread(-s.d - 2, s.w - s.d); break;
-      case 2: v = gen.near_tie(std::uint64_t{1} << (gen.next() % 34), s.d); break;
-      case 3: v = gen.nudge(static_cast<double>(gen.next() % 100000) / 16); break;  // exact ties
-      case 4: v = gen.nudge(std::pow(10.0, static_cast<int>(gen.next() % 12)) - 0.5 * std::pow(10.0, -s.d)); break;  // carries
+      case 0:
+        v = gen.any();
+        break;
+      case 1:
+        v = gen.spread(-s.d - 2, s.w - s.d);
+        break;
+      case 2:
+        v = gen.near_tie(std::uint64_t{1} << (gen.next() % 34), s.d);
+        break;
+      case 3:  // exact ties in the third decimal and beyond
+        v = gen.nudge(static_cast<double>(gen.next() % 100000) / 16);
+        break;
+      case 4:  // carries into a new integer digit
+        v = gen.nudge(std::pow(10.0, static_cast<int>(gen.next() % 12)) -
+                      0.5 * std::pow(10.0, -s.d));
+        break;
     }
     ASSERT_EQ(fixed(v, s.w, s.d), fixed_ref(v, s.w, s.d))
         << std::hexfloat << v << std::defaultfloat << " = " << v << " in " << s.w << "." << s.d;
@@ -522,9 +581,15 @@ TEST(Property, ExpMatchesReference) {
     double v = 0;
     int e = static_cast<int>(gen.next() % 60) - 30;
     switch (i / std::size(shapes) % 6) {
-      case 0: v = gen.any(); break;
-      case 1: v = gen.spread(-30, 30); break;
-      case 2: v = gen.spread(-324, 309); break;
+      case 0:
+        v = gen.any();
+        break;
+      case 1:
+        v = gen.spread(-30, 30);
+        break;
+      case 2:
+        v = gen.spread(-324, 309);
+        break;
       case 3:  // the digits' ties and near ties, at every scale
         v = gen.near_tie(static_cast<std::uint64_t>(std::pow(10.0, s.d)), s.d - e);
         break;
@@ -532,7 +597,8 @@ TEST(Property, ExpMatchesReference) {
         v = gen.nudge(std::pow(10.0, e) * (1 - 0.5 * std::pow(10.0, -s.d) * (gen.next() & 1)));
         break;
       case 5:  // subnormals and the ends of the range
-        v = gen.nudge(std::ldexp(static_cast<double>(gen.next() % 1000000), -1074 + static_cast<int>(gen.next() % 60)));
+        v = gen.nudge(std::ldexp(static_cast<double>(gen.next() % 1000000),
+                                 -1074 + static_cast<int>(gen.next() % 60)));
         break;
     }
     ASSERT_EQ(exp(v, s.w, s.d), exp_ref(v, s.w, s.d))
@@ -540,9 +606,9 @@ TEST(Property, ExpMatchesReference) {
   }
 }
 
-TEST(Property, ExpDigitsMatchToChars) {
-  // The reference itself, against the shortest round trip: 17 digits must
-  // read back as the same double.
+TEST(Property, SeventeenDigitsReadBack) {
+  // 17 significant digits identify every double: written with 17 digits
+  // (the to_chars route) and read back, each must give the same bits.
   Doubles gen;
   int n = property_count() / 4;
   for (int i = 0; i < n; ++i) {
@@ -565,9 +631,16 @@ TEST(Property, ReadMatchesFromChars) {
     std::string text;
     int d = 3;
     switch (i % 6) {
-      case 0: text = exp(v, 12, 4); d = 4; break;
-      case 1: text = fixed(v, 11, 3); break;
-      case 2: text = exp(v, 24, 17); break;
+      case 0:
+        text = exp(v, 12, 4);
+        d = 4;
+        break;
+      case 1:
+        text = fixed(v, 11, 3);
+        break;
+      case 2:
+        text = exp(v, 24, 17);
+        break;
       case 3: {
         auto r = std::to_chars(buf, buf + sizeof buf, v);
         text.assign(buf, r.ptr);
