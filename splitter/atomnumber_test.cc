@@ -22,14 +22,10 @@ struct Row {
 
 const char* name(AtomReading r) {
   switch (r) {
-    case R::number:
-      return "number";
-    case R::novalue:
-      return "novalue";
-    case R::failure:
-      return "failure";
-    case R::end:
-      return "end";
+    case R::number: return "number";
+    case R::novalue: return "novalue";
+    case R::failure: return "failure";
+    case R::end: return "end";
   }
   return "?";
 }

@@ -1,8 +1,9 @@
 #include "doscar.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
-#include <emmintrin.h>
 #include <cstring>
 
 #include "failure.h"
@@ -42,9 +43,8 @@ std::int32_t intfield(const LineReader& in, FieldCursor& row, int w) {
 
 namespace {
 
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The scale of a field "0.DDDDE+XX" or "0.DDDDE-XX", indexed by XX plus 100
 // for a minus: 10^(+-XX - 4) as a product and a quotient of exact powers,
@@ -112,7 +112,8 @@ inline bool usualvalues(const char* v, std::size_t n) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at));
     const __m128i isminus = _mm_cmpeq_epi8(b, _mm_set1_epi8('-'));
     const __m128i c = _mm_xor_si128(
-        b, _mm_and_si128(isminus, _mm_load_si128(reinterpret_cast<const __m128i*>(kPattern.minus[s]))));
+        b, _mm_and_si128(isminus,
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(kPattern.minus[s]))));
     const __m128i d = _mm_sub_epi8(c, _mm_set1_epi8('0'));
     const __m128i isdigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
     const __m128i same =

@@ -1,5 +1,7 @@
 #include "fields.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -356,6 +358,69 @@ char* putexp_reference(char* out, double v, int w, int d) {
 char* putexp(char* out, double v, int w, int d) {
   if (d >= 1 && d <= 9) return kExpFast[d](out, v, w);
   return putexp_reference(out, v, w, d);
+}
+
+namespace {
+
+// Nearest integer, ties to even (the processor's rounding), for |x| < 2^31.
+inline std::int32_t nearest(double x) { return _mm_cvtsd_si32(_mm_set_sd(x)); }
+
+}  // namespace
+
+char* putdosenergy(char* out, double v) {
+  // As putfixed_fast<3>, for the magnitudes below a million that fit with
+  // a sign and want no asterisks.
+  const double a = std::fabs(v);
+  const double x = a * 1000.0;
+  if (!(x < 999999999.0)) return putfixed(out, v, 11, 3);
+  const auto k = static_cast<std::int32_t>(x);
+  const double f = x - k;
+  // Energies of 3 decimals minus a Fermi level of 4 often land on k + .5.
+  const std::uint32_t n =
+      f != 0.5 ? static_cast<std::uint32_t>(k) + (f > 0.5) : round_half(a, 3, k, x);
+  constexpr std::uint64_t kBlanks = 0x2020202020202020;
+  std::memcpy(out, &kBlanks, 8);
+  std::memcpy(out + 3, &kBlanks, 8);
+  char* p = back_digits(out + 11, n % 1000, 3);
+  *--p = '.';
+  p = back_digits(p, n / 1000, digits10(n / 1000));
+  if (v < 0 && n != 0) p[-1] = '-';
+  return out + 11;
+}
+
+namespace {
+inline double scaled(double a, int s) { return s >= 0 ? a * kPow10[s] : a / kPow10[-s]; }
+}  // namespace
+
+// |v| is at least 2^be and so at least 10^t; below 2^(be+1), so below
+// 2 * 10^(t+1). Scaled by 10^(3-t) it lies in [1000, 20000); from 9999.5 on
+// its digits come from one scale less. Rounding is monotonic and 9999.5 is
+// a double, so a scaled value above it means an exact one above it; at it,
+// or at any k + .5, the exact value may lie on either side, and the general
+// route decides.
+char* putdosvalue(char* out, double v) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v) & ~(std::uint64_t{1} << 63);
+  if (bits == 0) return copy(out, "  0.0000E+00", 12);
+  const int be = static_cast<int>(bits >> 52) - 1023;
+  const int t = (be * 78913) >> 18;  // floor(be log10 2)
+  const int s = 3 - t;
+  if (s < -21 || s > 22) return putexp(out, v, 12, 4);  // also NaN, Inf, subnormals
+  const double a = std::bit_cast<double>(bits);
+  double x = scaled(a, s);
+  int e = t + 1;
+  if (x >= 9999.5) {
+    if (x == 9999.5) return putexp(out, v, 12, 4);
+    x = scaled(a, s - 1);
+    ++e;
+  }
+  std::int32_t m = nearest(x);
+  if (x - m == 0.5 || m - x == 0.5) return putexp(out, v, 12, 4);  // a tie, or near one
+  std::memcpy(out, v < 0 ? " -0." : "  0.", 4);
+  back_digits(out + 8, static_cast<std::uint32_t>(m), 4);
+  out[8] = 'E';
+  out[9] = e < 0 ? '-' : '+';
+  std::memcpy(out + 10, kPairs + 2 * (e < 0 ? -e : e), 2);
+  return out + 12;
 }
 
 char* putint(char* out, std::int32_t v, int w, int m) {

@@ -547,15 +547,9 @@ TEST(Property, FixedMatchesReference) {
     const Shape& s = shapes[i % std::size(shapes)];
     double v = 0;
     switch (i / std::size(shapes) % 5) {
-      case 0:
-        v = gen.any();
-        break;
-      case 1:
-        v = gen.spread(-s.d - 2, s.w - s.d);
-        break;
-      case 2:
-        v = gen.near_tie(std::uint64_t{1} << (gen.next() % 34), s.d);
-        break;
+      case 0: v = gen.any(); break;
+      case 1: v = gen.spread(-s.d - 2, s.w - s.d); break;
+      case 2: v = gen.near_tie(std::uint64_t{1} << (gen.next() % 34), s.d); break;
       case 3:  // exact ties in the third decimal and beyond
         v = gen.nudge(static_cast<double>(gen.next() % 100000) / 16);
         break;
@@ -581,15 +575,9 @@ TEST(Property, ExpMatchesReference) {
     double v = 0;
     int e = static_cast<int>(gen.next() % 60) - 30;
     switch (i / std::size(shapes) % 6) {
-      case 0:
-        v = gen.any();
-        break;
-      case 1:
-        v = gen.spread(-30, 30);
-        break;
-      case 2:
-        v = gen.spread(-324, 309);
-        break;
+      case 0: v = gen.any(); break;
+      case 1: v = gen.spread(-30, 30); break;
+      case 2: v = gen.spread(-324, 309); break;
       case 3:  // the digits' ties and near ties, at every scale
         v = gen.near_tie(static_cast<std::uint64_t>(std::pow(10.0, s.d)), s.d - e);
         break;
@@ -603,6 +591,49 @@ TEST(Property, ExpMatchesReference) {
     }
     ASSERT_EQ(exp(v, s.w, s.d), exp_ref(v, s.w, s.d))
         << std::hexfloat << v << std::defaultfloat << " = " << v << " in " << s.w << "." << s.d;
+  }
+}
+
+// The DOS-row writers against the general route: values as DOSCAR holds
+// them (four digits, shifted energies), and every hard case as above.
+TEST(Property, DosRowWritersMatchReference) {
+  Doubles gen;
+  int n = property_count();
+  char got[16], want[16];
+  for (int i = 0; i < n; ++i) {
+    double v = 0;
+    int e = static_cast<int>(gen.next() % 60) - 30;
+    switch (i % 8) {
+      case 0: v = gen.any(); break;
+      case 1: v = gen.spread(-30, 30); break;
+      case 2: v = gen.near_tie(10000, 4 - e); break;
+      case 3: v = gen.nudge(std::pow(10.0, e) * (1 - 0.00005 * (gen.next() & 1))); break;
+      case 4: {  // a field of DOSCAR read back
+        double m = static_cast<double>(gen.next() % 10000);
+        int k = e - 4;
+        v = k >= 0 ? m * std::pow(10.0, k) : m / std::pow(10.0, -k);
+        break;
+      }
+      case 5:  // an energy of 3 decimals minus a Fermi level of 4
+        v = static_cast<double>(static_cast<int>(gen.next() % 200000) - 100000) / 1000 -
+            static_cast<double>(gen.next() % 100000) / 10000;
+        break;
+      case 6: v = gen.near_tie(std::uint64_t{1} << (gen.next() % 34), 3); break;
+      case 7: v = gen.spread(-330, 310); break;
+    }
+    putdosvalue(got, v);
+    putexp_reference(want, v, 12, 4);
+    ASSERT_EQ(std::string(got, 12), std::string(want, 12)) << std::hexfloat << v;
+    putdosenergy(got, v);
+    putfixed_reference(want, v, 11, 3);
+    ASSERT_EQ(std::string(got, 11), std::string(want, 11)) << std::hexfloat << v;
+  }
+}
+
+// floor(be log10 2) by the integer formula, over every binary exponent.
+TEST(Property, DecimalExponentFormula) {
+  for (int be = -1074; be <= 1024; ++be) {
+    ASSERT_EQ((be * 78913) >> 18, static_cast<int>(std::floor(be * std::log10(2.0)))) << be;
   }
 }
 
@@ -635,12 +666,8 @@ TEST(Property, ReadMatchesFromChars) {
         text = exp(v, 12, 4);
         d = 4;
         break;
-      case 1:
-        text = fixed(v, 11, 3);
-        break;
-      case 2:
-        text = exp(v, 24, 17);
-        break;
+      case 1: text = fixed(v, 11, 3); break;
+      case 2: text = exp(v, 24, 17); break;
       case 3: {
         auto r = std::to_chars(buf, buf + sizeof buf, v);
         text.assign(buf, r.ptr);

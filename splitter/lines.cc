@@ -66,7 +66,8 @@ bool LineReader::refill() {
     if (errno == EINTR) continue;
     int err = errno;
     eof_ = true;
-    throw Failure(name_ + ", line " + std::to_string(lineno_ + 1) + ": read error: " + std::strerror(err));
+    throw Failure(name_ + ", line " + std::to_string(lineno_ + 1) +
+                  ": read error: " + std::strerror(err));
   }
 }
 

@@ -18,7 +18,8 @@ std::vector<std::string> alllines(std::string_view bytes) {
     try {
       lines.emplace_back(in.next());
     } catch (const Failure& f) {
-      EXPECT_EQ(std::string(f.what()), "F, line " + std::to_string(lines.size() + 1) + ": end of file");
+      EXPECT_EQ(std::string(f.what()),
+                "F, line " + std::to_string(lines.size() + 1) + ": end of file");
       return lines;
     }
   }
@@ -29,9 +30,9 @@ TEST(LineReader, LineEnds) {
   EXPECT_EQ(alllines(""), L{});
   EXPECT_EQ(alllines("\n"), L{""});
   EXPECT_EQ(alllines("a\nb\n"), (L{"a", "b"}));
-  EXPECT_EQ(alllines("a\r\nb\r\n"), (L{"a", "b"}));    // CR before LF dropped
+  EXPECT_EQ(alllines("a\r\nb\r\n"), (L{"a", "b"}));        // CR before LF dropped
   EXPECT_EQ(alllines("a\rb\n\r\r\n"), (L{"a\rb", "\r"}));  // only the one before LF
-  EXPECT_EQ(alllines("a\nlast"), (L{"a", "last"}));    // last line without LF
+  EXPECT_EQ(alllines("a\nlast"), (L{"a", "last"}));        // last line without LF
   EXPECT_EQ(alllines(std::string("a\0b\n", 4)), (L{std::string("a\0b", 3)}));
 }
 

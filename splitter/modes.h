@@ -31,6 +31,19 @@ std::string SUFFIX(std::int32_t atom);
 std::string atomfilename(std::int32_t atom);
 std::string atomfilename(std::string_view given, std::int32_t atom);
 
+// The atoms from `first` to `last` in increasing order, for sumatoms.
+struct AtomRange {
+  std::int32_t first, last;
+  struct Iterator {
+    std::int32_t atom;
+    std::int32_t operator*() const { return atom; }
+    Iterator& operator++() { return ++atom, *this; }
+    bool operator!=(const Iterator& other) const { return atom != other.atom; }
+  };
+  Iterator begin() const { return {first}; }
+  Iterator end() const { return {last + 1}; }
+};
+
 // Fills DOS with atom 1's energies and, in every value cell, the sum of the
 // atoms in `atoms`: each cell starts at zero and receives one addition per
 // atom, in the order given, so the result does not depend on anything else.

@@ -14,7 +14,8 @@ namespace spectal {
 
 std::string outputpath(std::string_view name) {
   std::size_t first = name.find_first_not_of(' ');
-  if (first == std::string_view::npos) throw Failure("cannot create an output file: the name is empty");
+  if (first == std::string_view::npos)
+    throw Failure("cannot create an output file: the name is empty");
   name = name.substr(first, name.find_last_not_of(' ') + 1 - first);
   if (name.size() >= 2 && name[0] == '~' && name[1] == '/') {
     const char* home = std::getenv("HOME");

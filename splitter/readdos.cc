@@ -16,7 +16,8 @@ std::unique_ptr<LineReader> reopen(const Doscar& doscar) {
 
 void readrows(LineReader& in, double* table, std::int32_t rows, std::int32_t n) {
   const std::size_t stride = 1 + static_cast<std::size_t>(n);
-  for (std::int32_t k = 0; k < rows; ++k) readrow(in, n, table + static_cast<std::size_t>(k) * stride);
+  for (std::int32_t k = 0; k < rows; ++k)
+    readrow(in, n, table + static_cast<std::size_t>(k) * stride);
 }
 
 }  // namespace

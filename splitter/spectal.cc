@@ -21,10 +21,8 @@ struct Row {
 
 // The data modes by mode argument; "-h" is tested before them.
 constexpr Row kDispatch[] = {
-    {{"-t", "-ft", "-tf"}, Mode::total},
-    {{"-a", "-fa", "-af"}, Mode::allatoms},
-    {{"-p", "-fp", "-pf"}, Mode::oneatom},
-    {{"-s1", "-fs1", "-s1f"}, Mode::sumrange},
+    {{"-t", "-ft", "-tf"}, Mode::total},      {{"-a", "-fa", "-af"}, Mode::allatoms},
+    {{"-p", "-fp", "-pf"}, Mode::oneatom},    {{"-s1", "-fs1", "-s1f"}, Mode::sumrange},
     {{"-s2", "-fs2", "-s2f"}, Mode::sumlist},
 };
 

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <ranges>
 
 #include "failure.h"
 #include "modes.h"
@@ -21,7 +20,7 @@ void sumrange(ModeRun& run) {
   const std::int32_t upper = std::max(run.N[0], run.N[1]);
   std::string_view FILENAME = cmd.count == 4 ? cmd.arg(4) : "iSUMDOS";
 
-  sumatoms(run, std::views::iota(lower, upper + 1));
+  sumatoms(run, AtomRange{lower, upper});
   run.con.line("Creating output file...");
   writedos(FILENAME, run.h.EFERMI, run.DOS, run.h.NEDOS, run.h.NPCOL);
 }

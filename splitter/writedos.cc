@@ -18,8 +18,8 @@ void writedos(std::string_view FILENAME, double EFERMI, const double* table, std
   for (std::int32_t k = 0; k < rows; ++k) {
     const double* row = table + static_cast<std::size_t>(k) * stride;
     char* p = file.reserve(width);
-    p = putfixed(p, row[0] - EFERMI, 11, 3);
-    for (std::int32_t j = 1; j <= columns; ++j) p = putexp(p, row[j], 12, 4);
+    p = putdosenergy(p, row[0] - EFERMI);
+    for (std::int32_t j = 1; j <= columns; ++j) p = putdosvalue(p, row[j]);
     *p++ = '\n';
     file.commit(p);
   }

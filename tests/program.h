@@ -22,7 +22,7 @@ struct Result {
 struct Options {
   std::map<std::string, std::optional<std::string>> env;  // nullopt unsets
   mode_t umask = 022;
-  long long filesize_limit = -1;   // RLIMIT_FSIZE in bytes (SIGXFSZ ignored)
+  long long filesize_limit = -1;      // RLIMIT_FSIZE in bytes (SIGXFSZ ignored)
   long long addressspace_limit = -1;  // RLIMIT_AS in bytes
 };
 

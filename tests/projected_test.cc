@@ -131,8 +131,12 @@ Case refuses(std::vector<std::string> args, std::string reason) {
 }
 // Argument n (counted with the mode argument as 1) is empty or blank.
 Case endsat(std::vector<std::string> args, int n) {
-  return {std::move(args), "", {}, "",
-          "spectal: argument " + std::to_string(n) + " (atom number): end of file\n", false};
+  return {std::move(args),
+          "",
+          {},
+          "",
+          "spectal: argument " + std::to_string(n) + " (atom number): end of file\n",
+          false};
 }
 
 void check(const char* heading, const Grid& g, const Case& c) {
@@ -244,8 +248,12 @@ TEST(ProjectedRangeSum, ArgumentsNamesAndRefusals) {
       endsat({"-s1", "", "3"}, 2),
       endsat({"-s1", "3", "   ", "out"}, 3),
       // An empty fourth argument is a name, and no file can have it.
-      {{"-s1", "2", "5", ""}, "", {}, "",
-       "spectal: cannot create an output file: the name is empty\n", true},
+      {{"-s1", "2", "5", ""},
+       "",
+       {},
+       "",
+       "spectal: cannot create an output file: the name is empty\n",
+       true},
   };
   for (const Case& c : cases) check(kRange, g, c);
 }

@@ -101,8 +101,7 @@ TEST(Spine, ModeArgumentIsJudgedByItsFirstFiveCharacters) {
   for (const char* mode : {"-t  ", "-t   xyz", "-fs1 ", "-s2f"}) {
     Scratch dir;
     Result r = dir.run({mode});
-    EXPECT_NE(r.out.find("\n Error! There is no DOSCAR in current directory\n"),
-              std::string::npos)
+    EXPECT_NE(r.out.find("\n Error! There is no DOSCAR in current directory\n"), std::string::npos)
         << mode;
     EXPECT_EQ(r.status, 1) << mode;
   }

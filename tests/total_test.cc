@@ -1,9 +1,8 @@
 // The total-DOS mode end to end, with the header pass, the data pass, the
 // output file and the failures of each.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
@@ -76,12 +75,8 @@ TEST(TotalDos, ShiftedUnshiftedAndNamed) {
     const char* file;
   };
   const Case cases[] = {
-      {{"-t"}, true, "iDOS"},
-      {{"-ft"}, false, "iDOS"},
-      {{"-tf"}, false, "iDOS"},
-      {{"-t", "TDOS"}, true, "TDOS"},
-      {{"-ft", "12"}, false, "12"},
-      {{"-t", "-x"}, true, "-x"},
+      {{"-t"}, true, "iDOS"},         {{"-ft"}, false, "iDOS"},     {{"-tf"}, false, "iDOS"},
+      {{"-t", "TDOS"}, true, "TDOS"}, {{"-ft", "12"}, false, "12"}, {{"-t", "-x"}, true, "-x"},
   };
   Fixture f;
   for (const Case& c : cases) {
@@ -145,8 +140,7 @@ TEST(TotalDos, Classification) {
       {4, 6, " Calc. type: spin polarized\n LDOS type: l-projected\n Orbitals found: s p d\n"},
       {4, 8, " Calc. type: spin polarized\n LDOS type: l-projected\n Orbitals found: s p d f\n"},
       {4, 18, " Calc. type: spin polarized\n LDOS type: l,m-projected\n Orbitals found: s p d\n"},
-      {4, 32,
-       " Calc. type: spin polarized\n LDOS type: l,m-projected\n Orbitals found: s p d f\n"},
+      {4, 32, " Calc. type: spin polarized\n LDOS type: l,m-projected\n Orbitals found: s p d f\n"},
       {4, 9, nullptr},
       {4, 3, nullptr},
       {2, 3, kNonSpinSpd},
@@ -174,11 +168,12 @@ TEST(TotalDos, Classification) {
       EXPECT_EQ(r.status, 0) << tag;
       EXPECT_EQ(dir.read("iDOS"), totalrows(f, f.efermi)) << tag;
     } else {
-      std::string spin = c.ntcol == 4 ? " Calc. type: spin polarized\n"
-                                      : " Calc. type: non-spin polarized\n";
-      EXPECT_EQ(masked(r.out), bannertext() + " ::: TOTAL DOS :::\n Opening DOSCAR file...\n"
-                                   " System name: Si bulk\n" + spin +
-                                   " LDOS type: Unspecified\n")
+      std::string spin =
+          c.ntcol == 4 ? " Calc. type: spin polarized\n" : " Calc. type: non-spin polarized\n";
+      EXPECT_EQ(masked(r.out), bannertext() +
+                                   " ::: TOTAL DOS :::\n Opening DOSCAR file...\n"
+                                   " System name: Si bulk\n" +
+                                   spin + " LDOS type: Unspecified\n")
           << tag;
       EXPECT_EQ(r.status, 1) << tag;
       EXPECT_FALSE(dir.exists("iDOS")) << tag;
@@ -241,8 +236,8 @@ TEST(TotalDos, HeaderEdges) {
     Fixture f;
     f.nedos = 10001;
     f.row = [](int atom, int k) {
-      return energyfield(k * 0.001) + (atom == 0 ? "  0.1000E+01  0.2000E+01"
-                                                 : "  0.1000E+01  0.2000E+01  0.3000E+01");
+      return energyfield(k * 0.001) +
+             (atom == 0 ? "  0.1000E+01  0.2000E+01" : "  0.1000E+01  0.2000E+01  0.3000E+01");
     };
     Scratch dir;
     dir.write("DOSCAR", f.text());
@@ -275,7 +270,7 @@ TEST(TotalDos, HeaderEdges) {
 struct FailureCase {
   const char* what;
   std::string doscar;
-  const char* err;  // standard error, whole
+  const char* err;       // standard error, whole
   const char* lastline;  // the last line on standard output
 };
 
@@ -324,7 +319,8 @@ TEST(TotalDos, ReadFailures) {
 }
 
 TEST(TotalDos, NoDoscar) {
-  const char* expected_tail = " ::: TOTAL DOS :::\n Error! There is no DOSCAR in current directory\n";
+  const char* expected_tail =
+      " ::: TOTAL DOS :::\n Error! There is no DOSCAR in current directory\n";
   {
     Scratch dir;
     Result r = dir.run({"-t"});
