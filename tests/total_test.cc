@@ -318,6 +318,21 @@ TEST(TotalDos, ReadFailures) {
   }
 }
 
+// The data pass of the projected modes reads every atom: a DOSCAR that ends
+// inside the last atom's block fails there, and writes nothing.
+TEST(ProjectedRead, EndsInsideTheLastAtom) {
+  Fixture f;
+  std::string text = f.text();
+  text.erase(text.rfind('\n', text.size() - 2) + 1);  // drop the last row
+  Scratch dir;
+  dir.write("DOSCAR", text);
+  Result r = dir.run({"-fa"});
+  EXPECT_EQ(r.err, "spectal: DOSCAR, line 17: end of file\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.ends_with(" Number of grid points:    3\n")) << r.out;
+  EXPECT_EQ(dir.files(), std::vector<std::string>{"DOSCAR"});
+}
+
 TEST(TotalDos, NoDoscar) {
   const char* expected_tail =
       " ::: TOTAL DOS :::\n Error! There is no DOSCAR in current directory\n";
