@@ -122,23 +122,24 @@ bench_case() {
   local bound=$((natom * nedos * (1 + npcol) * 8 + nedos * (1 + npcol) * 8 + 16 * 1048576))
   echo
   echo "== $name: $natom atoms, NEDOS $nedos, NTCOL $ntcol, NPCOL $npcol;" \
-    "DOSCAR $(mib "$want") MiB; warm page cache, mean of $runs runs =="
+    "DOSCAR $(mib "$want") MiB; warm page cache, $runs runs; ratios of medians =="
   awk -F, -v bound="$bound" -v case="$name" '
     FNR == 1 && FILENAME ~ /times/ { next }
     FILENAME ~ /rss/ { rss[$1] = $2; next }
-    { n++; cmd[n] = $1; mean[n] = $2; sd[n] = $3
-      if ($1 == "cp DOSCAR copy") cp = $2
-      if ($1 == "wc -l DOSCAR") wc = $2 }
+    # Medians: on a shared machine one stalled run can move a mean by half.
+    { n++; cmd[n] = $1; mean[n] = $2; sd[n] = $3; med[n] = $4
+      if ($1 == "cp DOSCAR copy") cp = $4
+      if ($1 == "wc -l DOSCAR") wc = $4 }
     END {
-      printf "%-20s %18s %8s %8s %11s  %s\n", "command", "mean (s)", "x cp", "x wc -l", "RSS (MiB)", "memory"
+      printf "%-20s %10s %18s %8s %8s %11s  %s\n", "command", "median (s)", "mean (s)", "x cp", "x wc -l", "RSS (MiB)", "memory"
       for (i = 1; i <= n; i++) {
         r = rss[cmd[i]] * 1024
         mem = cmd[i] ~ /^spectal/ ? (r <= bound ? "within" : "OVER") : "-"
-        printf "%-20s %8.4f ± %7.4f %8.2f %8.2f %11.1f  %s\n", cmd[i], mean[i], sd[i],
-          mean[i] / cp, mean[i] / wc, r / 1048576, mem
+        printf "%-20s %10.4f %8.4f ± %7.4f %8.2f %8.2f %11.1f  %s\n", cmd[i], med[i], mean[i], sd[i],
+          med[i] / cp, med[i] / wc, r / 1048576, mem
         if (cmd[i] ~ /^spectal/ && r > bound) over++
-        if (cmd[i] == "spectal -fa") fa = mean[i] / cp
-        if (cmd[i] == "spectal -fp 1") fp = mean[i] / wc
+        if (cmd[i] == "spectal -fa") fa = med[i] / cp
+        if (cmd[i] == "spectal -fp 1") fp = med[i] / wc
       }
       printf "memory bound: tables %.1f MiB + 16 MiB = %.1f MiB\n", (bound - 16777216) / 1048576, bound / 1048576
       printf "target|%s|spectal -fa at most 4 x cp DOSCAR copy|%.2f x|%s\n", case, fa, fa <= 4 ? "met" : "MISSED" > "targets.txt"
