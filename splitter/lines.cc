@@ -13,7 +13,26 @@ namespace spectal {
 
 namespace {
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+
+// The text of a diagnostic with its control characters (a NUL, a carriage
+// return or a line feed from DOSCAR) shown as \xNN: it stays one line, and
+// a NUL does not end it.
+std::string printable(std::string_view s) {
+  std::string p;
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      p += "\\x";
+      p += kHex[u >> 4];
+      p += kHex[u & 15];
+    } else {
+      p += c;
+    }
+  }
+  return p;
 }
+}  // namespace
 
 LineReader::LineReader(int fd, std::string name)
     : fd_(fd), name_(std::move(name)), owned_(new char[kBufferSize]), capacity_(kBufferSize) {
@@ -34,7 +53,7 @@ void LineReader::close() {
 
 void LineReader::fail(std::string_view what, std::string_view place) const {
   throw Failure(name_ + ", line " + std::to_string(lineno_) + std::string(place) + ": " +
-                std::string(what));
+                printable(what));
 }
 
 bool LineReader::refill() {
@@ -109,10 +128,29 @@ std::string_view LineReader::next() {
   return line;
 }
 
-void LineReader::skip() { next(); }
+// A line passed over is never looked at: its bytes are dropped as they are
+// scanned, so that a line of any length takes no more than the buffer.
+void LineReader::skip() {
+  bool any = false;  // a byte of the line has been seen
+  for (;;) {
+    const void* lf = std::memchr(buf_ + begin_, '\n', end_ - begin_);
+    if (lf) {
+      begin_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buf_) + 1;
+      ++lineno_;
+      return;
+    }
+    any = any || end_ > begin_;
+    begin_ = end_;
+    if (!refill()) {
+      ++lineno_;
+      if (!any) fail("end of file");
+      return;  // a last line without a line feed
+    }
+  }
+}
 
 void LineReader::skip(std::int64_t n) {
-  for (std::int64_t i = 0; i < n; ++i) next();
+  for (std::int64_t i = 0; i < n; ++i) skip();
 }
 
 std::unique_ptr<LineReader> openlines(const char* path, std::string name) {

@@ -25,14 +25,15 @@ std::string outputpath(std::string_view name) {
   return std::string(name);
 }
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
+// The buffer comes first: a file once opened has been emptied, and must not
+// be left so because memory ran out.
+OutputFile::OutputFile(std::string path) : path_(std::move(path)), buf_(new char[kBlock]) {
   do {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) throw Failure(path_ + ": cannot create: " + std::strerror(errno));
   struct stat st;
   regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-  buf_.reset(new char[kBlock]);
 }
 
 OutputFile::~OutputFile() {

@@ -67,6 +67,8 @@ void drain(int fd, std::string& into) {
 
 Result Scratch::run(const std::vector<std::string>& args, const Options& opt) const {
   std::vector<std::string> words;
+  std::istringstream wrapper(SPECTAL_WRAPPER);  // words separated by blanks
+  for (std::string w; wrapper >> w;) words.push_back(w);
   std::string emulator = SPECTAL_EMULATOR;
   if (!emulator.empty()) words.push_back(emulator);
   words.push_back(SPECTAL_EXE);

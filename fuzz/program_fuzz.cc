@@ -1,0 +1,37 @@
+// The whole program on a DOSCAR made of the input: byte 0 picks one of a few
+// command lines, the rest is DOSCAR, read by both passes from memory. Every
+// run must end as fuzz/outcome.h says.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scratch.h"
+
+namespace {
+
+const std::vector<std::vector<std::string>> kCommands = {
+    {"-t"},
+    {"-ft", "tdos"},
+    {"-a"},
+    {"-fa", "out"},
+    {"-p", "1"},
+    {"-pf", "2", "one"},
+    {"-s1", "1", "2"},
+    {"-fs1", "3", "1", "range"},
+    {"-s2", "1", "2"},
+    {"-s2f", "2", "1", "2", "list"},
+    {"-p", "9999"},
+    {"-s2", "1"},
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::vector<std::string>& args = kCommands[data[0] % kCommands.size()];
+  const std::string_view doscar(reinterpret_cast<const char*>(data) + 1, size - 1);
+  spectal::fuzz::check(spectal::fuzz::run(args, doscar), doscar);
+  return 0;
+}
