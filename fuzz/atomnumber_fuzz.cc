@@ -38,15 +38,13 @@ AtomReading reading(std::string_view arg, std::int32_t& v) {
   v = kUntouched;
   const AtomReading r = spectal::readatom(arg, v);
   switch (r) {
-    case AtomReading::number:
-      break;
+    case AtomReading::number: break;
     case AtomReading::novalue:
     case AtomReading::failure:
     case AtomReading::end:
       if (v != kUntouched) broken("a value stored without a number", arg);
       break;
-    default:
-      broken("an outcome out of range", arg);
+    default: broken("an outcome out of range", arg);
   }
   return r;
 }

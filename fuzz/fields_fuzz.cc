@@ -179,18 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::string_view s(bytes);
   switch (pick % 8) {
-    case 0:
-      realfield(s, 3);
-      break;
-    case 1:
-      realfield(s, 4);
-      break;
-    case 2:
-      realfield(s, 8);
-      break;
-    case 3:
-      intfield(s);
-      break;
+    case 0: realfield(s, 3); break;
+    case 1: realfield(s, 4); break;
+    case 2: realfield(s, 8); break;
+    case 3: intfield(s); break;
     case 4:
     case 5: {
       // Widths first (up to 8 bytes, as many as byte 0 says), then the line.
@@ -198,9 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       cursor(s.substr(0, k), s.substr(k), pick % 8 == 5);
       break;
     }
-    case 6:
-      textfield(s.substr(0, 50), static_cast<int>((pick >> 3) % 48), 40);
-      break;
+    case 6: textfield(s.substr(0, 50), static_cast<int>((pick >> 3) % 48), 40); break;
     case 7: {
       // The value counts of the usual layouts, and 0 and 1.
       static constexpr int kCounts[] = {2, 3, 4, 6, 9, 16, 32, 0, 1, 99};

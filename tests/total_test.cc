@@ -523,7 +523,8 @@ TEST(Tables, InputTableTooLarge) {
 #if !defined(__SANITIZE_ADDRESS__)
 TEST(Tables, OutputTableTooLarge) {
   if (std::string(SPECTAL_EMULATOR) != "") GTEST_SKIP() << "an address-space limit stops qemu";
-  if (std::string(SPECTAL_WRAPPER) != "") GTEST_SKIP() << "an address-space limit stops the wrapper";
+  if (std::string(SPECTAL_WRAPPER) != "")
+    GTEST_SKIP() << "an address-space limit stops the wrapper";
   Scratch dir;
   dir.write("DOSCAR", hugeheader(0, 99999, 99));  // no LDOS; DOS is 80 MB
   Options opt;
