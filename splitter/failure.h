@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace spectal {
 
@@ -24,6 +25,25 @@ struct Stop {
   int status;
   const char* err = nullptr;
 };
+
+// Text for a diagnostic: control characters (a NUL, a carriage return or a
+// line feed from DOSCAR or an argument) as \xNN, so that it stays one line
+// and nothing in it ends it early.
+inline std::string printable(std::string_view s) {
+  std::string p;
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      p += "\\x";
+      p += kHex[u >> 4];
+      p += kHex[u & 15];
+    } else {
+      p += c;
+    }
+  }
+  return p;
+}
 
 [[noreturn]] inline void stop(int status, const char* err = nullptr) { throw Stop{status, err}; }
 

@@ -13,25 +13,13 @@ namespace spectal {
 
 namespace {
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+// Nothing the program reads lies past column 1199 of a line (a DOS row of
+// 99 values). A line that fills the buffer keeps its first kKept bytes and
+// its end; the bytes between are dropped as they are read, so that a line
+// of any length takes no more memory than the buffer.
+constexpr std::size_t kKept = std::size_t{64} << 10;
+static_assert(kKept >= 1199 && kKept < kBufferSize);
 
-// The text of a diagnostic with its control characters (a NUL, a carriage
-// return or a line feed from DOSCAR) shown as \xNN: it stays one line, and
-// a NUL does not end it.
-std::string printable(std::string_view s) {
-  std::string p;
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      p += "\\x";
-      p += kHex[u >> 4];
-      p += kHex[u & 15];
-    } else {
-      p += c;
-    }
-  }
-  return p;
-}
 }  // namespace
 
 LineReader::LineReader(int fd, std::string name)
@@ -98,6 +86,7 @@ bool LineReader::findline(std::size_t& end) {
       end = static_cast<std::size_t>(static_cast<const char*>(lf) - buf_);
       return true;
     }
+    if (owned_ && end_ - begin_ == capacity_) end_ = begin_ + kKept;  // no line feed in them
     std::size_t offset = end_ - begin_;  // refill moves the unread bytes to the front
     if (!refill()) {
       end = end_;

@@ -2,7 +2,9 @@
 //
 // A line ends at a line feed; a carriage return right before it is dropped.
 // A last line without a line feed is still a line. Lines are handed out as
-// views into the read buffer, valid until the next call.
+// views into the read buffer, valid until the next call. A line longer than
+// the buffer (1 MiB) is handed out as its first 64 KiB and its last bytes:
+// the program reads nothing beyond its first 1199 characters.
 #pragma once
 
 #include <cstdint>

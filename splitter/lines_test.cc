@@ -44,7 +44,7 @@ TEST(LineReader, FileLongerThanTheBuffer) {
   for (int i = 0; i < 30000; ++i) {
     expected.push_back(std::string(static_cast<std::size_t>(i % 97), 'x') + std::to_string(i));
   }
-  expected.push_back(std::string(3u << 20, 'L'));  // 3 MiB in one line
+  expected.push_back(std::string(64u << 10, 'L'));  // 64 KiB in one line: kept whole
   expected.push_back("end");
   for (const auto& l : expected) content += l + "\n";
   char path[] = "/tmp/spectal-lines-XXXXXX";
@@ -60,6 +60,24 @@ TEST(LineReader, FileLongerThanTheBuffer) {
   }
   EXPECT_THROW(in->next(), Failure);
   unlink(path);
+
+  // A line of 3 MiB keeps its first 64 KiB and its end, and takes no more
+  // memory than the buffer; the lines after it are whole.
+  std::string huge = std::string(64u << 10, 'a') + std::string(3u << 20, 'b') + "end\r\nnext\n";
+  LineReader mem(huge, "F");  // held in memory: handed out whole
+  EXPECT_EQ(mem.next().size(), huge.size() - 7);
+  char path2[] = "/tmp/spectal-lines-XXXXXX";
+  fd = mkstemp(path2);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, huge.data(), huge.size()), static_cast<ssize_t>(huge.size()));
+  close(fd);
+  in = openlines(path2, "F");
+  std::string_view line = in->next();
+  EXPECT_EQ(line.substr(0, 64u << 10), std::string(64u << 10, 'a'));
+  EXPECT_LT(line.size(), std::size_t{2} << 20);
+  EXPECT_TRUE(line.ends_with("bend")) << line.substr(line.size() - 8);
+  EXPECT_EQ(in->next(), "next");
+  unlink(path2);
   EXPECT_FALSE(openlines(path, "F"));
   EXPECT_FALSE(openlines("/tmp", "F"));  // a directory is no file to read
 }

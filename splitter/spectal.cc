@@ -14,21 +14,6 @@ namespace spectal {
 
 namespace {
 
-// A diagnostic as it goes to standard error: control characters (a line
-// feed in an output name) as \xNN, so that it is one line.
-void diagnose(std::FILE* err, std::string_view what) {
-  std::fputs("spectal: ", err);
-  for (const char c : what) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127) {
-      std::fprintf(err, "\\x%02x", u);
-    } else {
-      std::fputc(c, err);
-    }
-  }
-  std::fputc('\n', err);
-}
-
 struct Row {
   std::array<std::string_view, 3> texts;
   Mode mode;
@@ -86,7 +71,7 @@ int spectal(int argc, char** argv, std::FILE* out, std::FILE* err, const Doscar&
     return s.status;
   } catch (const Failure& f) {
     std::fflush(out);
-    diagnose(err, f.what());
+    std::fprintf(err, "spectal: %s\n", printable(f.what()).c_str());
     return kExitFailed;
   } catch (const std::bad_alloc&) {
     std::fflush(out);
