@@ -160,9 +160,9 @@ void BM_WriteRow(benchmark::State& state) {
   char buf[512];
   std::size_t r = 0;
   for (auto _ : state) {
-    char* p = spectal::putfixed(buf, dt.fixvalues[r], 11, 3);
+    char* p = spectal::putdosenergy(buf, dt.fixvalues[r]);
     const double* v = dt.expvalues.data() + r * kRowValues;
-    for (int j = 0; j < kRowValues; ++j) p = spectal::putexp(p, v[j], 12, 4);
+    for (int j = 0; j < kRowValues; ++j) p = spectal::putdosvalue(p, v[j]);
     *p++ = '\n';
     benchmark::DoNotOptimize(p);
     benchmark::ClobberMemory();
