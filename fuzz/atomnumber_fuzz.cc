@@ -14,23 +14,11 @@
 #include <string_view>
 
 #include "atomnumber.h"
+#include "broken.h"
 
 namespace {
 
 using spectal::AtomReading;
-
-[[noreturn]] void broken(const char* what, std::string_view arg) {
-  std::fprintf(stderr, "%s: \"", what);
-  for (char c : arg) {
-    if (c >= 32 && c < 127 && c != '"' && c != '\\') {
-      std::fputc(c, stderr);
-    } else {
-      std::fprintf(stderr, "\\x%02x", static_cast<unsigned char>(c));
-    }
-  }
-  std::fprintf(stderr, "\"\n");
-  std::abort();
-}
 
 constexpr std::int32_t kUntouched = 123456789;
 

@@ -19,25 +19,13 @@
 #include <string>
 #include <string_view>
 
+#include "broken.h"
 #include "doscar.h"
 #include "fields.h"
 
 namespace {
 
 using namespace spectal;
-
-[[noreturn]] void broken(const char* what, std::string_view input) {
-  std::fprintf(stderr, "%s: \"", what);
-  for (char c : input) {
-    if (c >= 32 && c < 127 && c != '"' && c != '\\') {
-      std::fputc(c, stderr);
-    } else {
-      std::fprintf(stderr, "\\x%02x", static_cast<unsigned char>(c));
-    }
-  }
-  std::fprintf(stderr, "\"\n");
-  std::abort();
-}
 
 bool same(double a, double b) {
   if (a != a && b != b) return true;  // any NaN is the NaN
