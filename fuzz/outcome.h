@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,6 +37,7 @@
 #include "modes.h"
 #include "outfile.h"
 #include "readheader.h"
+#include "spectal.h"
 
 namespace spectal::outcome {
 
@@ -205,6 +207,34 @@ inline std::string violation(const Run& run, std::string_view doscar) {
     default: fail("status " + std::to_string(run.status));
   }
   return why;
+}
+
+// Runs spectal in this process, in the current directory, reading DOSCAR
+// from `doscar`: what it printed and its status (`files` is left empty).
+inline Run inprocess(const std::vector<std::string>& args, std::string_view doscar) {
+  Run r;
+  r.args = args;
+  std::vector<std::string> words{"spectal"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  char* outbuf = nullptr;
+  char* errbuf = nullptr;
+  std::size_t outlen = 0, errlen = 0;
+  std::FILE* out = open_memstream(&outbuf, &outlen);
+  std::FILE* err = open_memstream(&errbuf, &errlen);
+  if (!out || !err) std::abort();
+  Doscar d;
+  d.bytes = &doscar;
+  r.status = spectal(static_cast<int>(words.size()), argv.data(), out, err, d);
+  std::fclose(out);
+  std::fclose(err);
+  r.out.assign(outbuf, outlen);
+  r.err.assign(errbuf, errlen);
+  std::free(outbuf);
+  std::free(errbuf);
+  return r;
 }
 
 }  // namespace spectal::outcome

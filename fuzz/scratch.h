@@ -70,29 +70,7 @@ inline void enter() {
 // what it printed, its status and the files it left (now removed).
 inline outcome::Run run(const std::vector<std::string>& args, std::string_view doscar) {
   enter();
-  outcome::Run r;
-  r.args = args;
-  std::vector<std::string> words{"spectal"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  char* outbuf = nullptr;
-  char* errbuf = nullptr;
-  std::size_t outlen = 0, errlen = 0;
-  std::FILE* out = open_memstream(&outbuf, &outlen);
-  std::FILE* err = open_memstream(&errbuf, &errlen);
-  if (!out || !err) std::abort();
-  Doscar d;
-  d.bytes = &doscar;
-  r.status = spectal(static_cast<int>(words.size()), argv.data(), out, err, d);
-  std::fclose(out);
-  std::fclose(err);
-  r.out.assign(outbuf, outlen);
-  r.err.assign(errbuf, errlen);
-  std::free(outbuf);
-  std::free(errbuf);
+  outcome::Run r = outcome::inprocess(args, doscar);
   r.files = sweep();
   return r;
 }

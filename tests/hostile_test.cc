@@ -48,33 +48,10 @@ std::map<std::string, std::string> leftfiles(const Scratch& dir) {
 // Runs spectal in this process, in `dir`, reading DOSCAR from `doscar`.
 outcome::Run inprocess(const Scratch& dir, const std::vector<std::string>& args,
                        const std::string& doscar) {
-  outcome::Run r;
-  r.args = args;
-  std::vector<std::string> words{"spectal"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
   const fs::path back = fs::current_path();
   fs::current_path(dir.path());
-  const std::string_view bytes(doscar);
-  Doscar d;
-  d.bytes = &bytes;
-  r.status = spectal(static_cast<int>(words.size()), argv.data(), out, err, d);
+  outcome::Run r = outcome::inprocess(args, doscar);
   fs::current_path(back);
-  auto slurp = [](std::FILE* f) {
-    std::string s;
-    std::rewind(f);
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-    std::fclose(f);
-    return s;
-  };
-  r.out = slurp(out);
-  r.err = slurp(err);
   r.files = leftfiles(dir);
   return r;
 }
