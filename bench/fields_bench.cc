@@ -3,8 +3,10 @@
 // fields ("    -47.434": width 11, 3 decimals), each by the fast route and
 // by the general (reference) route, plus whole 32-value rows.
 //
-// The field benchmarks handle one field per iteration, cycling through a few
-// thousand pre-generated values, so the Time column is the time per field.
+// The field benchmarks handle one field per iteration, cycling through 2^18
+// pre-generated values, so the Time column is the time per field. So many
+// values that the branch predictor cannot learn them: a few thousand made
+// branchy code look faster than it is on a real table.
 // The row benchmarks handle one row of 33 fields per iteration; their
 // per_field counter gives the time per field.
 #include <benchmark/benchmark.h>
@@ -24,7 +26,7 @@
 
 namespace {
 
-constexpr std::size_t kCount = 4096;  // a power of two: the index wraps with a mask
+constexpr std::size_t kCount = std::size_t{1} << 18;  // a power of two: the index wraps with a mask
 constexpr int kRowValues = 32;
 
 // Values shaped like a DOSCAR's: energies on a uniform grid of 3001 points
@@ -37,7 +39,8 @@ struct Data {
   std::string fixtext;  // kCount fixed fields back to back
   std::vector<std::string_view> expfields, fixfields;
   std::vector<double> expvalues, fixvalues;
-  std::string rows;  // kCount / 32 DOS rows of 32 values, each with its line feed
+  std::string rows;           // kCount / 32 DOS rows of 32 values, each with its line feed
+  std::vector<double> table;  // the same rows as a DOS table holds them
   std::size_t rowwidth = 11 + 12 * kRowValues;
 
   Data() {
@@ -67,6 +70,8 @@ struct Data {
       rows.append(fixfields[r]);
       for (std::size_t j = 0; j < kRowValues; ++j) rows.append(expfields[r * kRowValues + j]);
       rows.push_back('\n');
+      table.push_back(fixvalues[r]);
+      for (std::size_t j = 0; j < kRowValues; ++j) table.push_back(expvalues[r * kRowValues + j]);
     }
   }
 };
@@ -160,10 +165,7 @@ void BM_WriteRow(benchmark::State& state) {
   char buf[512];
   std::size_t r = 0;
   for (auto _ : state) {
-    char* p = spectal::putdosenergy(buf, dt.fixvalues[r]);
-    const double* v = dt.expvalues.data() + r * kRowValues;
-    for (int j = 0; j < kRowValues; ++j) p = spectal::putdosvalue(p, v[j]);
-    *p++ = '\n';
+    char* p = spectal::putdosrow(buf, dt.table.data() + r * (1 + kRowValues), kRowValues, 0.0);
     benchmark::DoNotOptimize(p);
     benchmark::ClobberMemory();
     r = r + 1 == nrows ? 0 : r + 1;

@@ -5,7 +5,8 @@
 //  - readreal agrees bit for bit with readreal_reference (d 3, 4 and 8);
 //  - a value read is written again by putexp and putfixed in the widths the
 //    program uses, each exactly w characters, the same as the reference
-//    writers give, and the exponent field reads back;
+//    writers give, and the exponent field reads back; so is a DOS row of it
+//    by putdosrow;
 //  - readint agrees with a plain model of the integer field;
 //  - FieldCursor hands out pieces of the line in order, none holding a
 //    comma (numeric) or each exactly the next w characters (text);
@@ -56,6 +57,16 @@ void rewrite(double v, std::string_view input) {
         broken("an exponent field does not read back", input);
     }
   }
+  // The DOS-row writer, whose values go two at a time: v next to itself,
+  // next to a zero, and alone at the end.
+  const double row[] = {v, v, v, 0.0, v, -v};
+  char line[128], want[128];
+  char* end = putdosrow(line, row, 5, 0.0);
+  char* w = putfixed_reference(want, v, 11, 3);
+  for (int j = 1; j <= 5; ++j) w = putexp_reference(w, row[j], 12, 4);
+  *w++ = '\n';
+  if (end - line != w - want || std::memcmp(line, want, static_cast<std::size_t>(w - want)) != 0)
+    broken("putdosrow and the reference writers differ", input);
 }
 
 void realfield(std::string_view field, int d) {

@@ -78,56 +78,41 @@ inline std::uint32_t load32(const char* p) {
   return x;
 }
 
-// The value fields of a row, "  0.DDDDE+XX" or " -0.DDDDE-XX" each, checked
-// 16 bytes at a time. A block starts at byte 0, 4 or 8 of a field; for each
-// start: the byte expected at each place, the places of digits, and what
-// turns an allowed minus into the blank or plus it stands for.
-struct FieldPattern {
-  alignas(16) char expect[3][16];
-  alignas(16) char digits[3][16];
-  alignas(16) char minus[3][16];
-  constexpr FieldPattern() : expect(), digits(), minus() {
+// The usual shape of 16 bytes of value fields, "  0.DDDDE+XX" or
+// " -0.DDDDE-XX" each, from the start of a field (`head`: its 12 bytes and
+// the next one's first 4) or from 4 bytes before it (`tail`: the last 4 of
+// the one before and its 12). Each byte must lie in [low, low + span] once
+// an allowed minus is turned into the blank or plus it stands for.
+struct ShapeCheck {
+  alignas(16) char low[16];
+  alignas(16) char span[16];
+  alignas(16) char minus[16];
+  constexpr explicit ShapeCheck(int from) : low(), span(), minus() {
     const char shape[] = "  0.0000E+00";
-    for (int s = 0; s < 3; ++s) {
-      for (int i = 0; i < 16; ++i) {
-        const int c = (4 * s + i) % 12;
-        const bool digit = (c >= 4 && c <= 7) || c >= 10;
-        expect[s][i] = shape[c];
-        digits[s][i] = digit ? '\xff' : 0;
-        minus[s][i] = c == 1 ? ('-' ^ ' ') : c == 9 ? ('-' ^ '+') : 0;
-      }
+    for (int i = 0; i < 16; ++i) {
+      const int c = (from + i) % 12;
+      const bool digit = (c >= 4 && c <= 7) || c >= 10;
+      low[i] = digit ? '0' : shape[c];
+      span[i] = digit ? 9 : 0;
+      minus[i] = c == 1 ? ('-' ^ ' ') : c == 9 ? ('-' ^ '+') : 0;
     }
   }
 };
-constexpr FieldPattern kPattern;
+constexpr ShapeCheck kHeadShape(0), kTailShape(8);
 
-// True when the 12 * n bytes at v are n value fields of the usual shape.
-inline bool usualvalues(const char* v, std::size_t n) {
-  const std::size_t length = 12 * n;
-  if (length < 16) return false;  // too short for a block: the general route
-  // Block k starts at byte 16 * k of the values, that is at byte 0, 4 or 8
-  // of a field as k % 3 is 0, 1 or 2; the last block may overlap the one
-  // before it so as to end with the row, and then starts at byte 4 * s.
-  auto block = [&](std::size_t at, int s) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at));
-    const __m128i isminus = _mm_cmpeq_epi8(b, _mm_set1_epi8('-'));
-    const __m128i c = _mm_xor_si128(
-        b, _mm_and_si128(isminus,
-                         _mm_load_si128(reinterpret_cast<const __m128i*>(kPattern.minus[s]))));
-    const __m128i d = _mm_sub_epi8(c, _mm_set1_epi8('0'));
-    const __m128i isdigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-    const __m128i same =
-        _mm_cmpeq_epi8(c, _mm_load_si128(reinterpret_cast<const __m128i*>(kPattern.expect[s])));
-    const __m128i where = _mm_load_si128(reinterpret_cast<const __m128i*>(kPattern.digits[s]));
-    return _mm_or_si128(_mm_and_si128(where, isdigit), _mm_andnot_si128(where, same));
-  };
-  __m128i ok = _mm_set1_epi8(-1);
-  std::size_t at = 0;
-  for (int s = 0; at + 16 <= length; at += 16, s = s == 2 ? 0 : s + 1) {
-    ok = _mm_and_si128(ok, block(at, s));
-  }
-  if (at < length) ok = _mm_and_si128(ok, block(length - 16, 2));  // 12 n - 16 is 8 mod 12
-  return _mm_movemask_epi8(ok) == 0xFFFF;
+inline __m128i load16(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline __m128i const16(const char* p) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// All ones where the bytes b, whose minus signs are `isminus`, have the
+// shape `k`.
+inline __m128i shaped(__m128i b, __m128i isminus, const ShapeCheck& k) {
+  const __m128i c = _mm_xor_si128(b, _mm_and_si128(isminus, const16(k.minus)));
+  const __m128i d = _mm_sub_epi8(c, const16(k.low));
+  return _mm_cmpeq_epi8(_mm_min_epu8(d, const16(k.span)), d);
 }
 
 // The value of a field known to have the usual shape: DDDD * 10^(+-XX - 4),
@@ -169,15 +154,67 @@ inline bool usualenergy(const char* f, double& v) {
   return true;
 }
 
+// usualvalue for the two fields at f and f + 12, one in each half of the
+// SSE registers, and the check of their shape, which `ok` gathers. The
+// loads stay within the two fields. Their characters 4 to 11, "DDDDE+XX",
+// go side by side into one register; as 16-bit numbers, one multiply-add
+// per field gives DDDD in two parts and, with the exponent's sign weighted
+// by 50, XX plus 12550 for '+' or 12650 for '-': the scale's index plus
+// 12550.
+inline void usualpair(const char* f, double* out, __m128i& ok, std::uint64_t& far) {
+  const __m128i a = load16(f);      // a[0..11], b[0..3]
+  const __m128i b = load16(f + 8);  // a[8..11], b[0..11]
+  const __m128i dash = _mm_set1_epi8('-');
+  const __m128i aminus = _mm_cmpeq_epi8(a, dash);
+  const __m128i bminus = _mm_cmpeq_epi8(b, dash);
+  ok = _mm_and_si128(ok,
+                     _mm_and_si128(shaped(a, aminus, kHeadShape), shaped(b, bminus, kTailShape)));
+
+  const __m128i tails =
+      _mm_sub_epi8(_mm_unpackhi_epi64(_mm_slli_si128(a, 4), b), _mm_set1_epi8('0'));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i weights = _mm_setr_epi16(1000, 100, 10, 1, 0, 50, 10, 1);
+  const __m128i pa = _mm_madd_epi16(_mm_unpacklo_epi8(tails, zero), weights);
+  const __m128i pb = _mm_madd_epi16(_mm_unpackhi_epi8(tails, zero), weights);
+  // Lane 0: DDDD; lane 2: the index plus 12550. In a field of another
+  // shape, which `ok` turns down, the index is still below 65536 - 12550.
+  const __m128i sa = _mm_add_epi32(pa, _mm_srli_epi64(pa, 32));
+  const __m128i sb = _mm_add_epi32(pb, _mm_srli_epi64(pb, 32));
+  const unsigned ia = static_cast<unsigned>(_mm_extract_epi16(sa, 4)) - 12550;
+  const unsigned ib = static_cast<unsigned>(_mm_extract_epi16(sb, 4)) - 12550;
+  if ((ia | ib) >= 200) {  // not the usual shape
+    ok = _mm_setzero_si128();
+    return;
+  }
+  far |= kScales.far[ia] | kScales.far[ib];
+  const __m128d m = _mm_cvtepi32_pd(_mm_unpacklo_epi32(sa, sb));
+  const __m128d times = _mm_loadh_pd(_mm_load_sd(&kScales.times[ia]), &kScales.times[ib]);
+  const __m128d over = _mm_loadh_pd(_mm_load_sd(&kScales.over[ia]), &kScales.over[ib]);
+  // Character 1 of a field is ' ' or '-' (a[1], and b[1] at byte 5 of the
+  // second load): its mask, moved up to bit 63.
+  const __m128i minus = _mm_unpacklo_epi64(_mm_slli_epi64(aminus, 48), _mm_slli_epi64(bminus, 16));
+  const __m128i sign = _mm_and_si128(minus, _mm_set1_epi64x(INT64_MIN));
+  const __m128d v = _mm_or_pd(_mm_div_pd(_mm_mul_pd(m, times), over), _mm_castsi128_pd(sign));
+  _mm_storeu_pd(out, v);
+}
+
 }  // namespace
 
 bool readusualrow(const char* p, int n, double* out) {
   const std::size_t width = 11 + 12 * static_cast<std::size_t>(n);
-  if (p[width] != '\n') return false;
-  if (!usualenergy(p, out[0]) || !usualvalues(p + 11, static_cast<std::size_t>(n))) return false;
+  if (n < 2 || p[width] != '\n' || !usualenergy(p, out[0])) return false;
+  __m128i ok = _mm_set1_epi8(-1);
   std::uint64_t far = 0;
-  for (int j = 1; j <= n; ++j) out[j] = usualvalue(p + 12 * static_cast<std::size_t>(j) - 1, far);
-  return far == 0;
+  int j = 1;
+  for (; j < n; j += 2) usualpair(p + 12 * static_cast<std::size_t>(j) - 1, out + j, ok, far);
+  if (j == n) {  // the last of an odd count, checked with the 4 bytes before it
+    const char* f = p + 12 * static_cast<std::size_t>(j) - 1;
+    const __m128i b = load16(f - 4);
+    ok = _mm_and_si128(ok, shaped(b, _mm_cmpeq_epi8(b, _mm_set1_epi8('-')), kTailShape));
+    if (_mm_movemask_epi8(ok) != 0xFFFF) return false;
+    out[j] = usualvalue(f, far);
+  }
+  return _mm_movemask_epi8(ok) == 0xFFFF && far == 0;
 }
 
 void readrow(LineReader& in, int n, double* out) {

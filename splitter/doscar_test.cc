@@ -18,10 +18,10 @@ bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // general field reader gives.
 TEST(DosRow, InPlaceReadingAgreesWithTheFieldReader) {
   std::mt19937_64 rng(12345);
-  const int n = 32;
   std::string row;
-  double fast[n + 1];
+  double fast[34];
   for (int trial = 0; trial < 20000; ++trial) {
+    const int n = 2 + trial % 32;  // values go two at a time: odd and even counts
     char buf[32];
     const long long whole = static_cast<long long>(rng() % (trial % 3 == 0 ? 10000000 : 100));
     std::snprintf(buf, sizeof buf, "%7lld.%03d", whole, static_cast<int>(rng() % 1000));
@@ -42,6 +42,33 @@ TEST(DosRow, InPlaceReadingAgreesWithTheFieldReader) {
       std::string_view f = std::string_view(row).substr(12 * j - 1, 12);
       ASSERT_TRUE(readreal_reference(f, 4, v));
       ASSERT_TRUE(same(fast[j], v)) << f;
+    }
+  }
+}
+
+// A usual row with any one byte changed is either turned down or read as
+// the field reader reads it: the in-place check lets nothing else through.
+TEST(DosRow, InPlaceReadingTakesOnlyWhatItReadsRight) {
+  const std::string usual =
+      "    -47.434  0.1234E+01 -0.5000E-02  0.9999E-11 -0.1000E+09  0.4321E-18\n";
+  const int n = 5;
+  double fast[n + 1];
+  ASSERT_TRUE(readusualrow(usual.data(), n, fast));
+  const char replacements[] = {'+', '-', ',', ' ', '/',  '0', '9', ':',
+                               '.', 'E', 'D', 'e', '\t', 'x', '\0'};
+  for (std::size_t at = 0; at + 1 < usual.size(); ++at) {
+    for (char c : replacements) {
+      std::string row = usual;
+      row[at] = c;
+      if (!readusualrow(row.data(), n, fast)) continue;
+      for (int j = 0; j <= n; ++j) {
+        const std::size_t start = j == 0 ? 0 : 12 * static_cast<std::size_t>(j) - 1;
+        double v;
+        ASSERT_TRUE(readreal_reference(std::string_view(row).substr(start, j == 0 ? 11 : 12),
+                                       j == 0 ? 3 : 4, v))
+            << row;
+        ASSERT_TRUE(same(fast[j], v)) << row << " field " << j;
+      }
     }
   }
 }

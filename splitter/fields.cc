@@ -360,13 +360,6 @@ char* putexp(char* out, double v, int w, int d) {
   return putexp_reference(out, v, w, d);
 }
 
-namespace {
-
-// Nearest integer, ties to even (the processor's rounding), for |x| < 2^31.
-inline std::int32_t nearest(double x) { return _mm_cvtsd_si32(_mm_set_sd(x)); }
-
-}  // namespace
-
 char* putdosenergy(char* out, double v) {
   // As putfixed_fast<3>, for the magnitudes below a million that fit with
   // a sign and want no asterisks.
@@ -389,38 +382,167 @@ char* putdosenergy(char* out, double v) {
 }
 
 namespace {
-inline double scaled(double a, int s) { return s >= 0 ? a * kPow10[s] : a / kPow10[-s]; }
+
+// What putdosvalue needs to know of a binary exponent: for 2^be <= |v| <
+// 2^(be+1), t = floor(be log10 2); the two exact scales 10^(3-t) and
+// 10^(2-t); and for each scale and sign the field's text but its digits,
+// as the 8 bytes "  0.E+01" (" -0." for a minus). Exponents from 2^-60
+// to 2^9 have a row of their own, and zeros one whose text makes
+// "  0.0000E+00". All other values (subnormals, large values, NaN, Inf)
+// go the general way.
+constexpr int kDosLow = -60, kDosHigh = 9;
+constexpr unsigned kDosZero = kDosHigh - kDosLow + 1;  // the row of zeros
+constexpr unsigned kDosFar = 0xFF;                     // no row: the general way
+constexpr unsigned kDosZeroBits = 0xFFF;               // the exponent bits given to zeros
+
+constexpr std::uint64_t text4(const char (&s)[5]) {
+  return static_cast<std::uint64_t>(static_cast<unsigned char>(s[0])) |
+         static_cast<std::uint64_t>(static_cast<unsigned char>(s[1])) << 8 |
+         static_cast<std::uint64_t>(static_cast<unsigned char>(s[2])) << 16 |
+         static_cast<std::uint64_t>(static_cast<unsigned char>(s[3])) << 24;
+}
+
+constexpr std::uint64_t exponent_text(int e) {
+  const unsigned a = static_cast<unsigned>(e < 0 ? -e : e);
+  return static_cast<std::uint64_t>('E') | static_cast<std::uint64_t>(e < 0 ? '-' : '+') << 8 |
+         std::uint64_t{0x30u + a / 10} << 16 | std::uint64_t{0x30u + a % 10} << 24;
+}
+
+struct DosTables {
+  // By the exponent bits of |v|, 0 to 2047, and kDosZeroBits for zeros.
+  std::uint8_t row[4096];
+  double times[kDosZero + 1][2];
+  std::uint64_t text[kDosZero + 1][2][2];  // [row][scale][sign]
+  constexpr DosTables() : row(), times(), text() {
+    for (int b = 0; b < 4096; ++b) {
+      const int be = b - 1023;
+      row[b] = static_cast<std::uint8_t>(b == kDosZeroBits                 ? kDosZero
+                                         : be >= kDosLow && be <= kDosHigh ? be - kDosLow
+                                                                           : kDosFar);
+    }
+    for (int be = kDosLow; be <= kDosHigh; ++be) {
+      const int t = (be * 78913) >> 18;  // floor(be log10 2)
+      for (int up = 0; up < 2; ++up) {
+        times[be - kDosLow][up] = kPow10[3 - t - up];
+        text[be - kDosLow][up][0] = text4("  0.") | exponent_text(t + 1 + up) << 32;
+        text[be - kDosLow][up][1] = text4(" -0.") | exponent_text(t + 1 + up) << 32;
+      }
+    }
+    for (int up = 0; up < 2; ++up) {
+      times[kDosZero][up] = 1.0;
+      for (int sign = 0; sign < 2; ++sign)
+        text[kDosZero][up][sign] = text4("  0.") | text4("E+00") << 32;
+    }
+  }
+};
+constexpr DosTables kDos;
+
+// The four digits of 0 to 9999 as text, one load each.
+struct FourDigits {
+  std::uint32_t text[10000];
+  constexpr FourDigits() : text() {
+    for (unsigned n = 0; n < 10000; ++n) {
+      text[n] = (0x30u + n / 1000) | (0x30u + n / 100 % 10) << 8 | (0x30u + n / 10 % 10) << 16 |
+                (0x30u + n % 10) << 24;
+    }
+  }
+};
+constexpr FourDigits kFourDigits;
+
+// A field from its text but digits and its digits: the 8 bytes of text go
+// down whole, and the digits and the exponent's 4 bytes over their end.
+inline void putdosfield(char* out, std::uint64_t text, std::uint32_t digits) {
+  const auto exponent = static_cast<std::uint32_t>(text >> 32);
+  std::memcpy(out, &text, 8);
+  std::memcpy(out + 4, &digits, 4);
+  std::memcpy(out + 8, &exponent, 4);
+}
+
 }  // namespace
 
 // |v| is at least 2^be and so at least 10^t; below 2^(be+1), so below
 // 2 * 10^(t+1). Scaled by 10^(3-t) it lies in [1000, 20000); from 9999.5 on
-// its digits come from one scale less. Rounding is monotonic and 9999.5 is
-// a double, so a scaled value above it means an exact one above it; at it,
-// or at any k + .5, the exact value may lie on either side, and the general
-// route decides.
+// its digits come from one scale less, 10^(2-t), which puts it in
+// [999.95, 2000). Rounding is monotonic and 9999.5 is a double, so a scaled
+// value above it means an exact one above it; at it, or at any k + .5, the
+// exact value may lie on either side, and the general route decides.
+//
+// No branch depends on the data but the rare ones: zeros, a third of a DOS
+// table, have a row of the tables and come out of the same arithmetic as
+// "0000", and the choice of scale is a mask. Masks come from SSE compares,
+// not from flags: a byte set from a flag keeps the rest of its register,
+// which would chain each call to the one before.
 char* putdosvalue(char* out, double v) {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v) & ~(std::uint64_t{1} << 63);
-  if (bits == 0) return copy(out, "  0.0000E+00", 12);
-  const int be = static_cast<int>(bits >> 52) - 1023;
-  const int t = (be * 78913) >> 18;  // floor(be log10 2)
-  const int s = 3 - t;
-  if (s < -21 || s > 22) return putexp(out, v, 12, 4);  // also NaN, Inf, subnormals
-  const double a = std::bit_cast<double>(bits);
-  double x = scaled(a, s);
-  int e = t + 1;
-  if (x >= 9999.5) {
-    if (x == 9999.5) return putexp(out, v, 12, 4);
-    x = scaled(a, s - 1);
-    ++e;
-  }
-  std::int32_t m = nearest(x);
-  if (x - m == 0.5 || m - x == 0.5) return putexp(out, v, 12, 4);  // a tie, or near one
-  std::memcpy(out, v < 0 ? " -0." : "  0.", 4);
-  back_digits(out + 8, static_cast<std::uint32_t>(m), 4);
-  out[8] = 'E';
-  out[9] = e < 0 ? '-' : '+';
-  std::memcpy(out + 10, kPairs + 2 * (e < 0 ? -e : e), 2);
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+  const std::uint64_t magnitude = bits & ~(std::uint64_t{1} << 63);
+  const unsigned row = kDos.row[magnitude == 0 ? kDosZeroBits : magnitude >> 52];
+  if (row == kDosFar) return putexp(out, v, 12, 4);
+  if (magnitude >> 52 == 0 && magnitude != 0) return putexp(out, v, 12, 4);  // subnormal
+
+  const __m128d a = _mm_set_sd(std::bit_cast<double>(magnitude));
+  const __m128d x0 = _mm_mul_sd(a, _mm_load_sd(&kDos.times[row][0]));
+  const __m128d x1 = _mm_mul_sd(a, _mm_load_sd(&kDos.times[row][1]));
+  const __m128d up = _mm_cmpge_sd(x0, _mm_set_sd(9999.5));
+  const __m128d x = _mm_or_pd(_mm_and_pd(up, x1), _mm_andnot_pd(up, x0));
+  const std::int32_t m = _mm_cvtsd_si32(x);
+  if (std::fabs(_mm_cvtsd_f64(x) - m) == 0.5) return putexp(out, v, 12, 4);
+  if (_mm_cvtsd_f64(x0) == 9999.5) return putexp(out, v, 12, 4);
+
+  putdosfield(out, kDos.text[row][_mm_movemask_pd(up) & 1][bits >> 63], kFourDigits.text[m]);
   return out + 12;
+}
+
+namespace {
+
+// putdosvalue for v[0] and v[1] at once, one value in each half of the SSE
+// registers; false, with nothing written, when either needs more than the
+// arithmetic above.
+inline bool putdospair(char* out, const double* v) {
+  const __m128d absolute = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+  const __m128d value = _mm_loadu_pd(v);
+  const __m128d a = _mm_and_pd(value, absolute);
+  // Exponent bits, or kDosZeroBits for a zero (not for a subnormal).
+  const __m128i zero = _mm_castpd_si128(_mm_cmpeq_pd(a, _mm_setzero_pd()));
+  const __m128i exponents =
+      _mm_or_si128(_mm_srli_epi64(_mm_castpd_si128(a), 52), _mm_srli_epi64(zero, 52));
+  const unsigned row0 = kDos.row[_mm_cvtsi128_si32(exponents)];
+  const unsigned row1 = kDos.row[_mm_extract_epi16(exponents, 4)];
+  if ((row0 | row1) & 0x80) return false;  // kDosFar
+
+  const __m128d x0 =
+      _mm_mul_pd(a, _mm_loadh_pd(_mm_load_sd(&kDos.times[row0][0]), &kDos.times[row1][0]));
+  const __m128d x1 =
+      _mm_mul_pd(a, _mm_loadh_pd(_mm_load_sd(&kDos.times[row0][1]), &kDos.times[row1][1]));
+  const __m128d up = _mm_cmpge_pd(x0, _mm_set1_pd(9999.5));
+  const __m128d x = _mm_or_pd(_mm_and_pd(up, x1), _mm_andnot_pd(up, x0));
+  const __m128i m = _mm_cvtpd_epi32(x);
+  const __m128d f = _mm_and_pd(_mm_sub_pd(x, _mm_cvtepi32_pd(m)), absolute);
+  const __m128d tie =
+      _mm_or_pd(_mm_cmpeq_pd(f, _mm_set1_pd(0.5)), _mm_cmpeq_pd(x0, _mm_set1_pd(9999.5)));
+  if (_mm_movemask_pd(tie)) return false;
+
+  const auto signs = static_cast<unsigned>(_mm_movemask_pd(value));
+  const auto ups = static_cast<unsigned>(_mm_movemask_pd(up));
+  putdosfield(out, kDos.text[row0][ups & 1][signs & 1], kFourDigits.text[_mm_cvtsi128_si32(m)]);
+  putdosfield(out + 12, kDos.text[row1][ups >> 1][signs >> 1],
+              kFourDigits.text[_mm_extract_epi16(m, 2)]);
+  return true;
+}
+
+}  // namespace
+
+char* putdosrow(char* out, const double* row, int n, double shift) {
+  out = putdosenergy(out, row[0] - shift);
+  int j = 1;
+  for (; j < n; j += 2, out += 24) {
+    if (!putdospair(out, row + j)) {
+      putdosvalue(out, row[j]);
+      putdosvalue(out + 12, row[j + 1]);
+    }
+  }
+  if (j == n) out = putdosvalue(out, row[j]);
+  *out++ = '\n';
+  return out;
 }
 
 char* putint(char* out, std::int32_t v, int w, int m) {

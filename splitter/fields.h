@@ -38,6 +38,10 @@ char* putexp_reference(char* out, double v, int w, int d);
 char* putdosenergy(char* out, double v);
 char* putdosvalue(char* out, double v);
 
+// A whole DOS row: the energy row[0] - shift, the n values row[1..n] and a
+// line feed; 11 + 12 n + 1 characters.
+char* putdosrow(char* out, const double* row, int n, double shift);
+
 // Integer field: w characters, right-justified, at least m digits (m = 0:
 // at least one). Asterisks when sign and digits need more than w places.
 char* putint(char* out, std::int32_t v, int w, int m = 0);

@@ -600,10 +600,12 @@ TEST(Property, DosRowWritersMatchReference) {
   Doubles gen;
   int n = property_count();
   char got[16], want[16];
+  double row[16];
+  int filled = 0;
   for (int i = 0; i < n; ++i) {
     double v = 0;
     int e = static_cast<int>(gen.next() % 60) - 30;
-    switch (i % 8) {
+    switch (i % 9) {
       case 0: v = gen.any(); break;
       case 1: v = gen.spread(-30, 30); break;
       case 2: v = gen.near_tie(10000, 4 - e); break;
@@ -620,6 +622,10 @@ TEST(Property, DosRowWritersMatchReference) {
         break;
       case 6: v = gen.near_tie(std::uint64_t{1} << (gen.next() % 34), 3); break;
       case 7: v = gen.spread(-330, 310); break;
+      case 8:  // next to the binary exponents where the fast route ends
+        v = gen.nudge(
+            std::ldexp(gen.next() & 1 ? 1.0 : -1.0, static_cast<int>(gen.next() % 80) - 66));
+        break;
     }
     putdosvalue(got, v);
     putexp_reference(want, v, 12, 4);
@@ -627,6 +633,21 @@ TEST(Property, DosRowWritersMatchReference) {
     putdosenergy(got, v);
     putfixed_reference(want, v, 11, 3);
     ASSERT_EQ(std::string(got, 11), std::string(want, 11)) << std::hexfloat << v;
+
+    // Whole rows, whose values go two at a time: the same cases, mixed
+    // with zeros, in rows of 1 to 9 values, so that each case meets every
+    // kind of neighbour and the odd value at the end.
+    row[filled++] = i % 3 == 0 ? 0.0 : v;
+    if (filled >= 2 + static_cast<int>(i / 10 % 9)) {
+      const int values = filled - 1;
+      char line[16 * 12];
+      char* end = putdosrow(line, row, values, 0.25);
+      std::string expect(want, putfixed_reference(want, row[0] - 0.25, 11, 3));
+      for (int j = 1; j <= values; ++j) expect.append(want, putexp_reference(want, row[j], 12, 4));
+      expect += '\n';
+      ASSERT_EQ(std::string(line, end), expect) << std::hexfloat << row[1] << " " << row[2];
+      filled = 0;
+    }
   }
 }
 

@@ -17,11 +17,7 @@ void writedos(std::string_view FILENAME, double EFERMI, const double* table, std
   const std::size_t stride = 1 + static_cast<std::size_t>(columns);
   for (std::int32_t k = 0; k < rows; ++k) {
     const double* row = table + static_cast<std::size_t>(k) * stride;
-    char* p = file.reserve(width);
-    p = putdosenergy(p, row[0] - EFERMI);
-    for (std::int32_t j = 1; j <= columns; ++j) p = putdosvalue(p, row[j]);
-    *p++ = '\n';
-    file.commit(p);
+    file.commit(putdosrow(file.reserve(width), row, columns, EFERMI));
   }
   file.close();
 }
