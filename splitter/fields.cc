@@ -385,35 +385,39 @@ namespace {
 
 // What putdosvalue needs to know of a binary exponent: for 2^be <= |v| <
 // 2^(be+1), t = floor(be log10 2); the two exact scales 10^(3-t) and
-// 10^(2-t); and for each scale and sign the field's text but its digits,
-// as the 8 bytes "  0.E+01" (" -0." for a minus). Exponents from 2^-60
-// to 2^9 have a row of their own, and zeros one whose text makes
-// "  0.0000E+00". All other values (subnormals, large values, NaN, Inf)
-// go the general way.
+// 10^(2-t); and for each scale and sign the field's text with "0000" for
+// its digits, as 16 bytes: "  0.0000E+01" (" -0." for a minus) and 4 of
+// padding. Exponents from 2^-60 to 2^9 have a row of their own, and zeros
+// one whose text is "  0.0000E+00". All other values (subnormals, large
+// values, NaN, Inf) go the general way.
 constexpr int kDosLow = -60, kDosHigh = 9;
 constexpr unsigned kDosZero = kDosHigh - kDosLow + 1;  // the row of zeros
 constexpr unsigned kDosFar = 0xFF;                     // no row: the general way
 constexpr unsigned kDosZeroBits = 0xFFF;               // the exponent bits given to zeros
 
-constexpr std::uint64_t text4(const char (&s)[5]) {
-  return static_cast<std::uint64_t>(static_cast<unsigned char>(s[0])) |
-         static_cast<std::uint64_t>(static_cast<unsigned char>(s[1])) << 8 |
-         static_cast<std::uint64_t>(static_cast<unsigned char>(s[2])) << 16 |
-         static_cast<std::uint64_t>(static_cast<unsigned char>(s[3])) << 24;
+constexpr std::uint32_t text4(const char (&s)[5]) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[0])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[3])) << 24;
 }
 
-constexpr std::uint64_t exponent_text(int e) {
+constexpr std::uint32_t exponent_text(int e) {
   const unsigned a = static_cast<unsigned>(e < 0 ? -e : e);
-  return static_cast<std::uint64_t>('E') | static_cast<std::uint64_t>(e < 0 ? '-' : '+') << 8 |
-         std::uint64_t{0x30u + a / 10} << 16 | std::uint64_t{0x30u + a % 10} << 24;
+  return static_cast<std::uint32_t>('E') | static_cast<std::uint32_t>(e < 0 ? '-' : '+') << 8 |
+         (0x30u + a / 10) << 16 | (0x30u + a % 10) << 24;
 }
+
+struct DosRow {
+  double times[2] = {};
+  alignas(16) std::uint32_t text[4][4] = {};  // by scale + 2 * sign
+};
 
 struct DosTables {
   // By the exponent bits of |v|, 0 to 2047, and kDosZeroBits for zeros.
   std::uint8_t row[4096];
-  double times[kDosZero + 1][2];
-  std::uint64_t text[kDosZero + 1][2][2];  // [row][scale][sign]
-  constexpr DosTables() : row(), times(), text() {
+  DosRow rows[kDosZero + 1];
+  constexpr DosTables() : row(), rows() {
     for (int b = 0; b < 4096; ++b) {
       const int be = b - 1023;
       row[b] = static_cast<std::uint8_t>(b == kDosZeroBits                 ? kDosZero
@@ -422,16 +426,23 @@ struct DosTables {
     }
     for (int be = kDosLow; be <= kDosHigh; ++be) {
       const int t = (be * 78913) >> 18;  // floor(be log10 2)
+      DosRow& r = rows[be - kDosLow];
       for (int up = 0; up < 2; ++up) {
-        times[be - kDosLow][up] = kPow10[3 - t - up];
-        text[be - kDosLow][up][0] = text4("  0.") | exponent_text(t + 1 + up) << 32;
-        text[be - kDosLow][up][1] = text4(" -0.") | exponent_text(t + 1 + up) << 32;
+        r.times[up] = kPow10[3 - t - up];
+        for (int sign = 0; sign < 2; ++sign) {
+          std::uint32_t* text = r.text[up + 2 * sign];
+          text[0] = sign ? text4(" -0.") : text4("  0.");
+          text[1] = text4("0000");
+          text[2] = exponent_text(t + 1 + up);
+        }
       }
     }
-    for (int up = 0; up < 2; ++up) {
-      times[kDosZero][up] = 1.0;
-      for (int sign = 0; sign < 2; ++sign)
-        text[kDosZero][up][sign] = text4("  0.") | text4("E+00") << 32;
+    DosRow& z = rows[kDosZero];
+    z.times[0] = z.times[1] = 1.0;
+    for (std::uint32_t* text : z.text) {
+      text[0] = text4("  0.");  // no sign on zero
+      text[1] = text4("0000");
+      text[2] = text4("E+00");
     }
   }
 };
@@ -449,13 +460,19 @@ struct FourDigits {
 };
 constexpr FourDigits kFourDigits;
 
-// A field from its text but digits and its digits: the 8 bytes of text go
-// down whole, and the digits and the exponent's 4 bytes over their end.
-inline void putdosfield(char* out, std::uint64_t text, std::uint32_t digits) {
-  const auto exponent = static_cast<std::uint32_t>(text >> 32);
-  std::memcpy(out, &text, 8);
+// A field from its text and its digits.
+inline void putdosfield(char* out, const std::uint32_t* text, std::uint32_t digits) {
+  std::memcpy(out, text, 4);
   std::memcpy(out + 4, &digits, 4);
-  std::memcpy(out + 8, &exponent, 4);
+  std::memcpy(out + 8, text + 2, 4);
+}
+
+// The same, storing the 16 bytes of the text whole: 4 bytes past the field
+// are overwritten.
+inline void putdosfield16(char* out, const std::uint32_t* text, std::uint32_t digits) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_load_si128(reinterpret_cast<const __m128i*>(text)));
+  std::memcpy(out + 4, &digits, 4);
 }
 
 }  // namespace
@@ -477,18 +494,18 @@ char* putdosvalue(char* out, double v) {
   const std::uint64_t magnitude = bits & ~(std::uint64_t{1} << 63);
   const unsigned row = kDos.row[magnitude == 0 ? kDosZeroBits : magnitude >> 52];
   if (row == kDosFar) return putexp(out, v, 12, 4);
-  if (magnitude >> 52 == 0 && magnitude != 0) return putexp(out, v, 12, 4);  // subnormal
 
   const __m128d a = _mm_set_sd(std::bit_cast<double>(magnitude));
-  const __m128d x0 = _mm_mul_sd(a, _mm_load_sd(&kDos.times[row][0]));
-  const __m128d x1 = _mm_mul_sd(a, _mm_load_sd(&kDos.times[row][1]));
+  const DosRow& r = kDos.rows[row];
+  const __m128d x0 = _mm_mul_sd(a, _mm_load_sd(&r.times[0]));
+  const __m128d x1 = _mm_mul_sd(a, _mm_load_sd(&r.times[1]));
   const __m128d up = _mm_cmpge_sd(x0, _mm_set_sd(9999.5));
   const __m128d x = _mm_or_pd(_mm_and_pd(up, x1), _mm_andnot_pd(up, x0));
   const std::int32_t m = _mm_cvtsd_si32(x);
   if (std::fabs(_mm_cvtsd_f64(x) - m) == 0.5) return putexp(out, v, 12, 4);
   if (_mm_cvtsd_f64(x0) == 9999.5) return putexp(out, v, 12, 4);
 
-  putdosfield(out, kDos.text[row][_mm_movemask_pd(up) & 1][bits >> 63], kFourDigits.text[m]);
+  putdosfield(out, r.text[(_mm_movemask_pd(up) & 1) + 2 * (bits >> 63)], kFourDigits.text[m]);
   return out + 12;
 }
 
@@ -508,11 +525,11 @@ inline bool putdospair(char* out, const double* v) {
   const unsigned row0 = kDos.row[_mm_cvtsi128_si32(exponents)];
   const unsigned row1 = kDos.row[_mm_extract_epi16(exponents, 4)];
   if ((row0 | row1) & 0x80) return false;  // kDosFar
+  const DosRow& r0 = kDos.rows[row0];
+  const DosRow& r1 = kDos.rows[row1];
 
-  const __m128d x0 =
-      _mm_mul_pd(a, _mm_loadh_pd(_mm_load_sd(&kDos.times[row0][0]), &kDos.times[row1][0]));
-  const __m128d x1 =
-      _mm_mul_pd(a, _mm_loadh_pd(_mm_load_sd(&kDos.times[row0][1]), &kDos.times[row1][1]));
+  const __m128d x0 = _mm_mul_pd(a, _mm_loadh_pd(_mm_load_sd(&r0.times[0]), &r1.times[0]));
+  const __m128d x1 = _mm_mul_pd(a, _mm_loadh_pd(_mm_load_sd(&r0.times[1]), &r1.times[1]));
   const __m128d up = _mm_cmpge_pd(x0, _mm_set1_pd(9999.5));
   const __m128d x = _mm_or_pd(_mm_and_pd(up, x1), _mm_andnot_pd(up, x0));
   const __m128i m = _mm_cvtpd_epi32(x);
@@ -521,11 +538,13 @@ inline bool putdospair(char* out, const double* v) {
       _mm_or_pd(_mm_cmpeq_pd(f, _mm_set1_pd(0.5)), _mm_cmpeq_pd(x0, _mm_set1_pd(9999.5)));
   if (_mm_movemask_pd(tie)) return false;
 
-  const auto signs = static_cast<unsigned>(_mm_movemask_pd(value));
-  const auto ups = static_cast<unsigned>(_mm_movemask_pd(up));
-  putdosfield(out, kDos.text[row0][ups & 1][signs & 1], kFourDigits.text[_mm_cvtsi128_si32(m)]);
-  putdosfield(out + 12, kDos.text[row1][ups >> 1][signs >> 1],
-              kFourDigits.text[_mm_extract_epi16(m, 2)]);
+  // Bit 0: the scale of v[0], bit 1: its sign; bits 2 and 3 the same for
+  // v[1]. A sign is bit 31 of a double's upper half; a scale's mask fills
+  // both halves.
+  const unsigned pick = (static_cast<unsigned>(_mm_movemask_ps(_mm_castpd_ps(value))) & 0b1010) |
+                        (static_cast<unsigned>(_mm_movemask_ps(_mm_castpd_ps(up))) & 0b0101);
+  putdosfield16(out, r0.text[pick & 3], kFourDigits.text[_mm_cvtsi128_si32(m)]);
+  putdosfield16(out + 12, r1.text[pick >> 2], kFourDigits.text[_mm_extract_epi16(m, 2)]);
   return true;
 }
 

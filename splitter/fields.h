@@ -39,7 +39,9 @@ char* putdosenergy(char* out, double v);
 char* putdosvalue(char* out, double v);
 
 // A whole DOS row: the energy row[0] - shift, the n values row[1..n] and a
-// line feed; 11 + 12 n + 1 characters.
+// line feed; 11 + 12 n + 1 characters. Values are stored 16 bytes at a
+// time: out must have room for kDosRowSlack bytes more.
+constexpr std::size_t kDosRowSlack = 3;
 char* putdosrow(char* out, const double* row, int n, double shift);
 
 // Integer field: w characters, right-justified, at least m digits (m = 0:

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -641,7 +642,11 @@ TEST(Property, DosRowWritersMatchReference) {
     if (filled >= 2 + static_cast<int>(i / 10 % 9)) {
       const int values = filled - 1;
       char line[16 * 12];
+      std::memset(line, '#', sizeof line);
       char* end = putdosrow(line, row, values, 0.25);
+      ASSERT_EQ(std::string(end + kDosRowSlack, line + sizeof line),
+                std::string(static_cast<std::size_t>(line + sizeof line - end) - kDosRowSlack, '#'))
+          << "wrote past its room";
       std::string expect(want, putfixed_reference(want, row[0] - 0.25, 11, 3));
       for (int j = 1; j <= values; ++j) expect.append(want, putexp_reference(want, row[j], 12, 4));
       expect += '\n';

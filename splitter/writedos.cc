@@ -17,7 +17,7 @@ void writedos(std::string_view FILENAME, double EFERMI, const double* table, std
   const std::size_t stride = 1 + static_cast<std::size_t>(columns);
   for (std::int32_t k = 0; k < rows; ++k) {
     const double* row = table + static_cast<std::size_t>(k) * stride;
-    file.commit(putdosrow(file.reserve(width), row, columns, EFERMI));
+    file.commit(putdosrow(file.reserve(width + kDosRowSlack), row, columns, EFERMI));
   }
   file.close();
 }
