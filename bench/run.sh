@@ -151,7 +151,7 @@ bench_case() {
   cd "$root"
 }
 
-bench_case large 200 3001 4 32 1 8
+bench_case large 200 3001 4 32 3 10
 bench_case medium 64 2001 2 9 2 20
 
 echo

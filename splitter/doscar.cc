@@ -47,19 +47,24 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The scale of a field "0.DDDDE+XX" or "0.DDDDE-XX", indexed by XX plus 100
-// for a minus: 10^(+-XX - 4) as a product and a quotient of exact powers,
-// so that m * times / over is one correctly rounded operation on the
-// integer m. Scales beyond 10^+-22 are not exact: `far` marks them.
+// for a minus, plus kScaleBias: 10^(+-XX - 4) as a product and a quotient
+// of exact powers, so that m * times / over is one correctly rounded
+// operation on the integer m. Scales beyond 10^+-22 are not exact, nor is
+// any index outside the 200 of the fields: `far` marks them. With the bias
+// the pair reader's index is the low byte of a sum it has anyway, and any
+// byte is a safe index.
+constexpr int kScaleBias = 6;
 struct Scales {
-  double times[200], over[200];
-  std::uint64_t far[200];
+  double times[256], over[256];
+  std::uint64_t far[256];
   constexpr Scales() : times(), over(), far() {
-    for (int i = 0; i < 200; ++i) {
+    for (int b = 0; b < 256; ++b) {
+      const int i = b - kScaleBias;
       const int k = (i < 100 ? i : 100 - i) - 4;
-      const bool exact = k >= -22 && k <= 22;
-      times[i] = exact && k >= 0 ? kPow10[k] : 1.0;
-      over[i] = exact && k < 0 ? kPow10[-k] : 1.0;
-      far[i] = exact ? 0 : 1;
+      const bool exact = i >= 0 && i < 200 && k >= -22 && k <= 22;
+      times[b] = exact && k >= 0 ? kPow10[k] : 1.0;
+      over[b] = exact && k < 0 ? kPow10[-k] : 1.0;
+      far[b] = exact ? 0 : 1;
     }
   }
 };
@@ -127,7 +132,7 @@ inline double usualvalue(const char* f, std::uint64_t& far) {
   const std::uint32_t m = (d & 0xFF) * 100 + (d >> 16);
   const std::uint32_t x = (hi >> 16) - 0x3030u;
   const std::uint32_t down = ((hi >> 9) & 1) ^ 1;  // '+' is 0x2B, '-' is 0x2D
-  const std::uint32_t i = (x & 0xFF) * 10 + (x >> 8) + 100 * down;
+  const std::uint32_t i = (x & 0xFF) * 10 + (x >> 8) + 100 * down + kScaleBias;
   far |= kScales.far[i];
   const double mag = static_cast<double>(m) * kScales.times[i] / kScales.over[i];
   const std::uint64_t negative = (lo >> 8) & 1;  // ' ' is 0x20, '-' is 0x2D
@@ -160,7 +165,7 @@ inline bool usualenergy(const char* f, double& v) {
 // go side by side into one register; as 16-bit numbers, one multiply-add
 // per field gives DDDD in two parts and, with the exponent's sign weighted
 // by 50, XX plus 12550 for '+' or 12650 for '-': the scale's index plus
-// 12550.
+// 12544 + kScaleBias.
 inline void usualpair(const char* f, double* out, __m128i& ok, std::uint64_t& far) {
   const __m128i a = load16(f);      // a[0..11], b[0..3]
   const __m128i b = load16(f + 8);  // a[8..11], b[0..11]
@@ -176,18 +181,16 @@ inline void usualpair(const char* f, double* out, __m128i& ok, std::uint64_t& fa
   const __m128i weights = _mm_setr_epi16(1000, 100, 10, 1, 0, 50, 10, 1);
   const __m128i pa = _mm_madd_epi16(_mm_unpacklo_epi8(tails, zero), weights);
   const __m128i pb = _mm_madd_epi16(_mm_unpackhi_epi8(tails, zero), weights);
-  // Lane 0: DDDD; lane 2: the index plus 12550. In a field of another
-  // shape, which `ok` turns down, the index is still below 65536 - 12550.
-  const __m128i sa = _mm_add_epi32(pa, _mm_srli_epi64(pa, 32));
-  const __m128i sb = _mm_add_epi32(pb, _mm_srli_epi64(pb, 32));
-  const unsigned ia = static_cast<unsigned>(_mm_extract_epi16(sa, 4)) - 12550;
-  const unsigned ib = static_cast<unsigned>(_mm_extract_epi16(sb, 4)) - 12550;
-  if ((ia | ib) >= 200) {  // not the usual shape
-    ok = _mm_setzero_si128();
-    return;
-  }
+  // Both fields' four sums as 16-bit numbers (each below 32768), added in
+  // pairs: lanes DDDD of a, index of a, DDDD of b, index of b, where the
+  // index is kScales' plus 12544, whose low byte is zero. In a field of
+  // another shape, which `ok` turns down, the sums are other numbers of the
+  // same bounds.
+  const __m128i sums = _mm_madd_epi16(_mm_packs_epi32(pa, pb), _mm_set1_epi16(1));
+  const unsigned ia = static_cast<std::uint8_t>(_mm_extract_epi16(sums, 2));
+  const unsigned ib = static_cast<std::uint8_t>(_mm_extract_epi16(sums, 6));
   far |= kScales.far[ia] | kScales.far[ib];
-  const __m128d m = _mm_cvtepi32_pd(_mm_unpacklo_epi32(sa, sb));
+  const __m128d m = _mm_cvtepi32_pd(_mm_shuffle_epi32(sums, _MM_SHUFFLE(3, 1, 2, 0)));
   const __m128d times = _mm_loadh_pd(_mm_load_sd(&kScales.times[ia]), &kScales.times[ib]);
   const __m128d over = _mm_loadh_pd(_mm_load_sd(&kScales.over[ia]), &kScales.over[ib]);
   // Character 1 of a field is ' ' or '-' (a[1], and b[1] at byte 5 of the
