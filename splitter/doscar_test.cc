@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -14,27 +16,43 @@ namespace {
 
 bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// SPECTAL_PROPERTY_COUNT sets the number of values, as in the field tests.
+int property_count() {
+  const char* s = std::getenv("SPECTAL_PROPERTY_COUNT");
+  if (s != nullptr && *s != '\0') return std::atoi(s);
+  return 200000;
+}
+
 // Rows in the usual shape, read in place, give the very doubles that the
-// general field reader gives.
-TEST(DosRow, InPlaceReadingAgreesWithTheFieldReader) {
+// general field reader gives; rows with a scale beyond 10^+-22 are left to
+// it. Mantissas include the ends 0000, 0001 and 9999, and minus zeros.
+TEST(Property, InPlaceRowsMatchTheFieldReader) {
   std::mt19937_64 rng(12345);
   std::string row;
   double fast[34];
-  for (int trial = 0; trial < 20000; ++trial) {
+  const int rows = std::max(20000, property_count() / 17);
+  for (int trial = 0; trial < rows; ++trial) {
     const int n = 2 + trial % 32;  // values go two at a time: odd and even counts
     char buf[32];
     const long long whole = static_cast<long long>(rng() % (trial % 3 == 0 ? 10000000 : 100));
     std::snprintf(buf, sizeof buf, "%7lld.%03d", whole, static_cast<int>(rng() % 1000));
     row = buf;
     if (rng() % 2 && whole < 1000000) row[row.find_first_not_of(' ') - 1] = '-';
+    bool exact = true;
     for (int j = 1; j <= n; ++j) {
-      const int e = static_cast<int>(rng() % 37) - 18;  // scales within 10^+-22
-      std::snprintf(buf, sizeof buf, " %c0.%04dE%c%02d", rng() % 8 ? ' ' : '-',
-                    static_cast<int>(rng() % 10000), e < 0 ? '-' : '+', e < 0 ? -e : e);
+      // Exponents mostly with exact scales (-18 to 26), a few beyond.
+      const int e =
+          trial % 50 == 0 ? static_cast<int>(rng() % 60) - 25 : static_cast<int>(rng() % 45) - 18;
+      exact = exact && e >= -18 && e <= 26;
+      static const int ends[] = {0, 1, 9999, 5000};
+      const int m = rng() % 8 == 0 ? ends[rng() % 4] : static_cast<int>(rng() % 10000);
+      std::snprintf(buf, sizeof buf, " %c0.%04dE%c%02d", rng() % 8 ? ' ' : '-', m,
+                    e < 0 ? '-' : '+', e < 0 ? -e : e);
       row += buf;
     }
     row += '\n';
-    ASSERT_TRUE(readusualrow(row.data(), n, fast)) << row;
+    ASSERT_EQ(readusualrow(row.data(), n, fast), exact) << row;
+    if (!exact) continue;
     double v;
     ASSERT_TRUE(readreal_reference(std::string_view(row).substr(0, 11), 3, v));
     ASSERT_TRUE(same(fast[0], v)) << row.substr(0, 11);
