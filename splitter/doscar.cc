@@ -3,10 +3,10 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "failure.h"
+#include "pow10.h"
 
 namespace spectal {
 
@@ -43,9 +43,6 @@ std::int32_t intfield(const LineReader& in, FieldCursor& row, int w) {
 
 namespace {
 
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // The scale of a field "0.DDDDE+XX" or "0.DDDDE-XX", indexed by XX plus 100
 // for a minus, plus kScaleBias: 10^(+-XX - 4) as a product and a quotient
 // of exact powers, so that m * times / over is one correctly rounded
@@ -61,7 +58,7 @@ struct Scales {
     for (int b = 0; b < 256; ++b) {
       const int i = b - kScaleBias;
       const int k = (i < 100 ? i : 100 - i) - 4;
-      const bool exact = i >= 0 && i < 200 && k >= -22 && k <= 22;
+      const bool exact = i >= 0 && i < 200 && k >= -kMaxExactPow10 && k <= kMaxExactPow10;
       times[b] = exact && k >= 0 ? kPow10[k] : 1.0;
       over[b] = exact && k < 0 ? kPow10[-k] : 1.0;
       far[b] = exact ? 0 : 1;
@@ -71,17 +68,6 @@ struct Scales {
 constexpr Scales kScales;
 
 inline unsigned digit(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0'); }
-
-inline std::uint64_t load64(const char* p) {
-  std::uint64_t x;
-  std::memcpy(&x, p, 8);
-  return x;
-}
-inline std::uint32_t load32(const char* p) {
-  std::uint32_t x;
-  std::memcpy(&x, p, 4);
-  return x;
-}
 
 // The usual shape of 16 bytes of value fields, "  0.DDDDE+XX" or
 // " -0.DDDDE-XX" each, from the start of a field (`head`: its 12 bytes and
@@ -120,25 +106,6 @@ inline __m128i shaped(__m128i b, __m128i isminus, const ShapeCheck& k) {
   return _mm_cmpeq_epi8(_mm_min_epu8(d, const16(k.span)), d);
 }
 
-// The value of a field known to have the usual shape: DDDD * 10^(+-XX - 4),
-// an exact integer times an exact power of ten, so one multiplication or
-// division gives the correctly rounded double. No branches: the signs vary
-// from field to field. Sets bits in `far` when the scale is not exact.
-inline double usualvalue(const char* f, std::uint64_t& far) {
-  const std::uint64_t lo = load64(f);      // ' ' sign '0' '.' D D D D
-  const std::uint32_t hi = load32(f + 8);  // 'E' sign X X
-  std::uint32_t d = static_cast<std::uint32_t>(lo >> 32) - 0x30303030u;
-  d = (d * 10 + (d >> 8)) & 0x00FF00FFu;  // D0D1 and D2D3
-  const std::uint32_t m = (d & 0xFF) * 100 + (d >> 16);
-  const std::uint32_t x = (hi >> 16) - 0x3030u;
-  const std::uint32_t down = ((hi >> 9) & 1) ^ 1;  // '+' is 0x2B, '-' is 0x2D
-  const std::uint32_t i = (x & 0xFF) * 10 + (x >> 8) + 100 * down + kScaleBias;
-  far |= kScales.far[i];
-  const double mag = static_cast<double>(m) * kScales.times[i] / kScales.over[i];
-  const std::uint64_t negative = (lo >> 8) & 1;  // ' ' is 0x20, '-' is 0x2D
-  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(mag) | (negative << 63));
-}
-
 // "    -47.434": blanks, an optional minus, 1 to 7 digits, the point and 3
 // decimals. The value is an integer below 2^53 divided by 1000: exact.
 inline bool usualenergy(const char* f, double& v) {
@@ -159,13 +126,14 @@ inline bool usualenergy(const char* f, double& v) {
   return true;
 }
 
-// usualvalue for the two fields at f and f + 12, one in each half of the
-// SSE registers, and the check of their shape, which `ok` gathers. The
-// loads stay within the two fields. Their characters 4 to 11, "DDDDE+XX",
-// go side by side into one register; as 16-bit numbers, one multiply-add
-// per field gives DDDD in two parts and, with the exponent's sign weighted
-// by 50, XX plus 12550 for '+' or 12650 for '-': the scale's index plus
-// 12544 + kScaleBias.
+// The values of the two fields at f and f + 12, one in each half of the
+// SSE registers, and the check of their shape, which `ok` gathers. A field
+// of the usual shape is DDDD times the exact scale kScales gives for its
+// exponent, or sets `far`. The loads stay within the two fields. Their
+// characters 4 to 11, "DDDDE+XX", go side by side into one register; as
+// 16-bit numbers, one multiply-add per field gives DDDD in two parts and,
+// with the exponent's sign weighted by 50, XX plus 12550 for '+' or 12650
+// for '-': the scale's index plus 12544 + kScaleBias.
 inline void usualpair(const char* f, double* out, __m128i& ok, std::uint64_t& far) {
   const __m128i a = load16(f);      // a[0..11], b[0..3]
   const __m128i b = load16(f + 8);  // a[8..11], b[0..11]
@@ -210,13 +178,8 @@ bool readusualrow(const char* p, int n, double* out) {
   std::uint64_t far = 0;
   int j = 1;
   for (; j < n; j += 2) usualpair(p + 12 * static_cast<std::size_t>(j) - 1, out + j, ok, far);
-  if (j == n) {  // the last of an odd count, checked with the 4 bytes before it
-    const char* f = p + 12 * static_cast<std::size_t>(j) - 1;
-    const __m128i b = load16(f - 4);
-    ok = _mm_and_si128(ok, shaped(b, _mm_cmpeq_epi8(b, _mm_set1_epi8('-')), kTailShape));
-    if (_mm_movemask_epi8(ok) != 0xFFFF) return false;
-    out[j] = usualvalue(f, far);
-  }
+  // The last of an odd count goes with the one before it, read again.
+  if (j == n) usualpair(p + 12 * static_cast<std::size_t>(n - 1) - 1, out + n - 1, ok, far);
   return _mm_movemask_epi8(ok) == 0xFFFF && far == 0;
 }
 

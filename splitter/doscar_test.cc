@@ -10,18 +10,12 @@
 #include <string>
 
 #include "failure.h"
+#include "property_count.h"
 
 namespace spectal {
 namespace {
 
 bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// SPECTAL_PROPERTY_COUNT sets the number of values, as in the field tests.
-int property_count() {
-  const char* s = std::getenv("SPECTAL_PROPERTY_COUNT");
-  if (s != nullptr && *s != '\0') return std::atoi(s);
-  return 200000;
-}
 
 // Rows in the usual shape, read in place, give the very doubles that the
 // general field reader gives; rows with a scale beyond 10^+-22 are left to

@@ -10,14 +10,10 @@
 #include <limits>
 #include <system_error>
 
+#include "pow10.h"
+
 namespace spectal {
 namespace {
-
-// Powers of ten that are exact doubles.
-constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int kMaxExactPow10 = 22;
 
 // 10^k for k from -25 to 25, rounded: close enough to settle a decimal
 // exponent except within an ulp of a power of ten.
@@ -460,16 +456,9 @@ struct FourDigits {
 };
 constexpr FourDigits kFourDigits;
 
-// A field from its text and its digits.
+// A field from its text and its digits. The 16 bytes of the text are
+// stored whole: 4 bytes past the field are overwritten.
 inline void putdosfield(char* out, const std::uint32_t* text, std::uint32_t digits) {
-  std::memcpy(out, text, 4);
-  std::memcpy(out + 4, &digits, 4);
-  std::memcpy(out + 8, text + 2, 4);
-}
-
-// The same, storing the 16 bytes of the text whole: 4 bytes past the field
-// are overwritten.
-inline void putdosfield16(char* out, const std::uint32_t* text, std::uint32_t digits) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                    _mm_load_si128(reinterpret_cast<const __m128i*>(text)));
   std::memcpy(out + 4, &digits, 4);
@@ -477,6 +466,12 @@ inline void putdosfield16(char* out, const std::uint32_t* text, std::uint32_t di
 
 }  // namespace
 
+namespace {
+
+// putdosvalue for v[0] and v[1] at once, one value in each half of the SSE
+// registers; false, with nothing written, when either needs the general
+// route. Writes 4 bytes past the two fields.
+//
 // |v| is at least 2^be and so at least 10^t; below 2^(be+1), so below
 // 2 * 10^(t+1). Scaled by 10^(3-t) it lies in [1000, 20000); from 9999.5 on
 // its digits come from one scale less, 10^(2-t), which puts it in
@@ -489,31 +484,6 @@ inline void putdosfield16(char* out, const std::uint32_t* text, std::uint32_t di
 // "0000", and the choice of scale is a mask. Masks come from SSE compares,
 // not from flags: a byte set from a flag keeps the rest of its register,
 // which would chain each call to the one before.
-char* putdosvalue(char* out, double v) {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-  const std::uint64_t magnitude = bits & ~(std::uint64_t{1} << 63);
-  const unsigned row = kDos.row[magnitude == 0 ? kDosZeroBits : magnitude >> 52];
-  if (row == kDosFar) return putexp(out, v, 12, 4);
-
-  const __m128d a = _mm_set_sd(std::bit_cast<double>(magnitude));
-  const DosRow& r = kDos.rows[row];
-  const __m128d x0 = _mm_mul_sd(a, _mm_load_sd(&r.times[0]));
-  const __m128d x1 = _mm_mul_sd(a, _mm_load_sd(&r.times[1]));
-  const __m128d up = _mm_cmpge_sd(x0, _mm_set_sd(9999.5));
-  const __m128d x = _mm_or_pd(_mm_and_pd(up, x1), _mm_andnot_pd(up, x0));
-  const std::int32_t m = _mm_cvtsd_si32(x);
-  if (std::fabs(_mm_cvtsd_f64(x) - m) == 0.5) return putexp(out, v, 12, 4);
-  if (_mm_cvtsd_f64(x0) == 9999.5) return putexp(out, v, 12, 4);
-
-  putdosfield(out, r.text[(_mm_movemask_pd(up) & 1) + 2 * (bits >> 63)], kFourDigits.text[m]);
-  return out + 12;
-}
-
-namespace {
-
-// putdosvalue for v[0] and v[1] at once, one value in each half of the SSE
-// registers; false, with nothing written, when either needs more than the
-// arithmetic above.
 inline bool putdospair(char* out, const double* v) {
   const __m128d absolute = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
   const __m128d value = _mm_loadu_pd(v);
@@ -543,12 +513,20 @@ inline bool putdospair(char* out, const double* v) {
   // both halves.
   const unsigned pick = (static_cast<unsigned>(_mm_movemask_ps(_mm_castpd_ps(value))) & 0b1010) |
                         (static_cast<unsigned>(_mm_movemask_ps(_mm_castpd_ps(up))) & 0b0101);
-  putdosfield16(out, r0.text[pick & 3], kFourDigits.text[_mm_cvtsi128_si32(m)]);
-  putdosfield16(out + 12, r1.text[pick >> 2], kFourDigits.text[_mm_extract_epi16(m, 2)]);
+  putdosfield(out, r0.text[pick & 3], kFourDigits.text[_mm_cvtsi128_si32(m)]);
+  putdosfield(out + 12, r1.text[pick >> 2], kFourDigits.text[_mm_extract_epi16(m, 2)]);
   return true;
 }
 
 }  // namespace
+
+char* putdosvalue(char* out, double v) {
+  const double both[2] = {v, v};
+  char text[28];
+  if (!putdospair(text, both)) return putexp(out, v, 12, 4);
+  std::memcpy(out, text, 12);
+  return out + 12;
+}
 
 char* putdosrow(char* out, const double* row, int n, double shift) {
   out = putdosenergy(out, row[0] - shift);

@@ -13,6 +13,8 @@
 #include <string>
 #include <system_error>
 
+#include "property_count.h"
+
 namespace spectal {
 namespace {
 
@@ -47,13 +49,6 @@ std::string exp_ref(double v, int w, int d) {
 }
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
-
-// SPECTAL_PROPERTY_COUNT overrides the number of random cases per property.
-int property_count() {
-  const char* s = std::getenv("SPECTAL_PROPERTY_COUNT");
-  if (s != nullptr && *s != '\0') return std::atoi(s);
-  return 200000;
-}
 
 // ------------------------------------------------------------ fixed field
 
