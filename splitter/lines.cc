@@ -11,6 +11,11 @@
 
 namespace spectal {
 
+// 64-bit sizes, inode numbers and times on every target (the build defines
+// _FILE_OFFSET_BITS and _TIME_BITS); with 32-bit ones fstat fails on a file
+// of 2 GiB or more.
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8 && sizeof(time_t) == 8);
+
 namespace {
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 // Nothing the program reads lies past column 1199 of a line (a DOS row of
@@ -81,17 +86,15 @@ bool LineReader::refill() {
 bool LineReader::findline(std::size_t& end) {
   std::size_t scanned = begin_;
   for (;;) {
-    const void* lf = std::memchr(buf_ + scanned, '\n', end_ - scanned);
+    // (memchr must not see the null pointer of an empty view, even for 0 bytes.)
+    const void* lf = scanned < end_ ? std::memchr(buf_ + scanned, '\n', end_ - scanned) : nullptr;
     if (lf) {
       end = static_cast<std::size_t>(static_cast<const char*>(lf) - buf_);
       return true;
     }
     if (owned_ && end_ - begin_ == capacity_) end_ = begin_ + kKept;  // no line feed in them
     std::size_t offset = end_ - begin_;  // refill moves the unread bytes to the front
-    if (!refill()) {
-      end = end_;
-      return end_ > begin_;  // a last line without a line feed
-    }
+    if (!refill()) return false;
     scanned = begin_ + offset;
   }
 }
@@ -103,17 +106,23 @@ const char* LineReader::peek(std::size_t n) {
   return buf_ + begin_;
 }
 
+// A last piece of the file without a line feed is not a line: VASP ends
+// every line with one, so such a piece is a line cut short (a copy or a
+// write that did not finish), and reading it would take the missing fields
+// for blanks.
+void LineReader::endoffile(bool cut) {
+  ++lineno_;
+  fail(cut ? "end of file inside the line (no line feed)" : "end of file");
+}
+
 std::string_view LineReader::next() {
   std::size_t end;
-  if (!findline(end)) {
-    ++lineno_;
-    fail("end of file");
-  }
+  if (!findline(end)) endoffile(begin_ < end_);
   ++lineno_;
   std::size_t len = end - begin_;
   if (len > 0 && buf_[begin_ + len - 1] == '\r') --len;
   std::string_view line(buf_ + begin_, len);
-  begin_ = end < end_ ? end + 1 : end;
+  begin_ = end + 1;
   return line;
 }
 
@@ -122,7 +131,7 @@ std::string_view LineReader::next() {
 void LineReader::skip() {
   bool any = false;  // a byte of the line has been seen
   for (;;) {
-    const void* lf = std::memchr(buf_ + begin_, '\n', end_ - begin_);
+    const void* lf = begin_ < end_ ? std::memchr(buf_ + begin_, '\n', end_ - begin_) : nullptr;
     if (lf) {
       begin_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buf_) + 1;
       ++lineno_;
@@ -130,11 +139,7 @@ void LineReader::skip() {
     }
     any = any || end_ > begin_;
     begin_ = end_;
-    if (!refill()) {
-      ++lineno_;
-      if (!any) fail("end of file");
-      return;  // a last line without a line feed
-    }
+    if (!refill()) endoffile(any);
   }
 }
 
@@ -142,17 +147,46 @@ void LineReader::skip(std::int64_t n) {
   for (std::int64_t i = 0; i < n; ++i) skip();
 }
 
+namespace {
+
+const char* filekind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a file of another kind";
+}
+
+[[noreturn]] void notregular(const std::string& name, mode_t mode) {
+  throw Failure(name + ": not a regular file (" + filekind(mode) + ")");
+}
+
+}  // namespace
+
+// Without O_NONBLOCK the open of a FIFO would wait for a writer; the file
+// is read twice from its first line, which only a regular file allows.
 std::unique_ptr<LineReader> openlines(const char* path, std::string name) {
   int fd;
   do {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return nullptr;
   struct stat st;
+  if (fd < 0) {
+    // A socket cannot be opened at all (ENXIO).
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      notregular(name, st.st_mode);
+    }
+    return nullptr;
+  }
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     return nullptr;
   }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    notregular(name, st.st_mode);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return std::make_unique<LineReader>(fd, std::move(name));
 }
 

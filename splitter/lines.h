@@ -1,7 +1,9 @@
 // Forward, buffered reading of a text file line by line.
 //
 // A line ends at a line feed; a carriage return right before it is dropped.
-// A last line without a line feed is still a line. Lines are handed out as
+// Bytes after the last line feed are no line: a read that needs them fails
+// with the end-of-file diagnostic, which tells that the file ends inside
+// the line. Lines are handed out as
 // views into the read buffer, valid until the next call. A line longer than
 // the buffer (1 MiB) is handed out as its first 64 KiB and its last bytes:
 // the program reads nothing beyond its first 1199 characters.
@@ -56,9 +58,12 @@ class LineReader {
  private:
   // Makes at least one more byte available; false at the end of the file.
   bool refill();
-  // Finds the end of the current line, refilling as needed. Returns false
-  // when no byte of a further line exists.
+  // Finds the line feed that ends the current line, refilling as needed.
+  // False when there is none: the bytes left (if any) are all the file has.
   bool findline(std::size_t& end);
+  // Throws the end-of-file Failure for the next line; `cut` when the file
+  // ends inside it.
+  [[noreturn]] void endoffile(bool cut);
 
   int fd_ = -1;
   std::string name_;
@@ -71,8 +76,9 @@ class LineReader {
   std::int64_t lineno_ = 0;
 };
 
-// Opens a file for reading. Returns an empty pointer when it cannot be
-// opened as a regular file (missing, unreadable, a directory).
+// Opens a regular file for reading, without waiting on a FIFO. Returns an
+// empty pointer when it is missing, unreadable or a directory; throws a
+// Failure naming it when it is anything else that is no regular file.
 std::unique_ptr<LineReader> openlines(const char* path, std::string name);
 
 }  // namespace spectal

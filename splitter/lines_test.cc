@@ -1,9 +1,11 @@
 #include "lines.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "failure.h"
@@ -11,6 +13,7 @@
 namespace spectal {
 namespace {
 
+// Every line of `bytes`, then the message that ended the reading.
 std::vector<std::string> alllines(std::string_view bytes) {
   LineReader in(bytes, "F");
   std::vector<std::string> lines;
@@ -18,8 +21,7 @@ std::vector<std::string> alllines(std::string_view bytes) {
     try {
       lines.emplace_back(in.next());
     } catch (const Failure& f) {
-      EXPECT_EQ(std::string(f.what()),
-                "F, line " + std::to_string(lines.size() + 1) + ": end of file");
+      lines.push_back(f.what());
       return lines;
     }
   }
@@ -27,13 +29,45 @@ std::vector<std::string> alllines(std::string_view bytes) {
 
 TEST(LineReader, LineEnds) {
   using L = std::vector<std::string>;
-  EXPECT_EQ(alllines(""), L{});
-  EXPECT_EQ(alllines("\n"), L{""});
-  EXPECT_EQ(alllines("a\nb\n"), (L{"a", "b"}));
-  EXPECT_EQ(alllines("a\r\nb\r\n"), (L{"a", "b"}));        // CR before LF dropped
-  EXPECT_EQ(alllines("a\rb\n\r\r\n"), (L{"a\rb", "\r"}));  // only the one before LF
-  EXPECT_EQ(alllines("a\nlast"), (L{"a", "last"}));        // last line without LF
-  EXPECT_EQ(alllines(std::string("a\0b\n", 4)), (L{std::string("a\0b", 3)}));
+  const std::string eof1 = "F, line 1: end of file", eof2 = "F, line 2: end of file";
+  const std::string cut2 = "F, line 2: end of file inside the line (no line feed)";
+  EXPECT_EQ(alllines(std::string_view{}), L{eof1});  // no bytes, not even a buffer
+  EXPECT_EQ(alllines(""), L{eof1});
+  EXPECT_EQ(alllines("\n"), (L{"", eof2}));
+  EXPECT_EQ(alllines("a\nb\n"), (L{"a", "b", "F, line 3: end of file"}));
+  EXPECT_EQ(alllines("a\r\nb\r\n"),
+            (L{"a", "b", "F, line 3: end of file"}));  // CR before LF dropped
+  EXPECT_EQ(alllines("a\rb\n\r\r\n"),
+            (L{"a\rb", "\r", "F, line 3: end of file"}));  // only that one
+  EXPECT_EQ(alllines(std::string("a\0b\n", 4)), (L{std::string("a\0b", 3), eof2}));
+  // Bytes after the last line feed are a line cut short, not a line.
+  EXPECT_EQ(alllines("a\nlast"), (L{"a", cut2}));
+  EXPECT_EQ(alllines("a\n\r"), (L{"a", cut2}));
+}
+
+TEST(LineReader, SkipEnds) {
+  struct Case {
+    std::string_view bytes;
+    std::int64_t lines;  // lines to pass over
+    std::string end;     // the message, or "" when they are there
+  };
+  const Case cases[] = {
+      {std::string_view{}, 1, "F, line 1: end of file"},
+      {"", 0, ""},
+      {"a\n\n", 2, ""},
+      {"a\n\n", 3, "F, line 3: end of file"},
+      {"a\nb", 2, "F, line 2: end of file inside the line (no line feed)"},
+  };
+  for (const Case& c : cases) {
+    LineReader in(c.bytes, "F");
+    std::string end;
+    try {
+      in.skip(c.lines);
+    } catch (const Failure& f) {
+      end = f.what();
+    }
+    EXPECT_EQ(end, c.end) << c.lines;
+  }
 }
 
 // A file read through the descriptor path, with lines longer than the
@@ -80,6 +114,29 @@ TEST(LineReader, FileLongerThanTheBuffer) {
   unlink(path2);
   EXPECT_FALSE(openlines(path, "F"));
   EXPECT_FALSE(openlines("/tmp", "F"));  // a directory is no file to read
+}
+
+// Anything else that is no regular file is named, at once: a FIFO would
+// block the open, a device would never end.
+TEST(LineReader, OnlyRegularFilesAreOpened) {
+  char dir[] = "/tmp/spectal-lines-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  const std::string fifo = std::string(dir) + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {fifo, "F: not a regular file (a FIFO)"},
+      {"/dev/zero", "F: not a regular file (a character device)"},
+  };
+  for (const auto& [path, what] : cases) {
+    try {
+      openlines(path.c_str(), "F");
+      ADD_FAILURE() << path << " opened";
+    } catch (const Failure& f) {
+      EXPECT_EQ(std::string(f.what()), what);
+    }
+  }
+  unlink(fifo.c_str());
+  rmdir(dir);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,24 @@
 #include "failure.h"
 
 namespace spectal {
+
+namespace {
+
+// The output file being written, for a signal handler: its path is set
+// before the file is opened, its descriptor right after, and both are
+// cleared before the complete file is closed.
+std::atomic<const char*> openpath{nullptr};
+std::atomic<int> openfd{-1};
+static_assert(std::atomic<const char*>::is_always_lock_free &&
+                  std::atomic<int>::is_always_lock_free,
+              "a signal handler may only use lock-free atomics");
+
+void forget() {
+  openfd = -1;
+  openpath = nullptr;
+}
+
+}  // namespace
 
 std::string outputpath(std::string_view name) {
   std::size_t first = name.find_first_not_of(' ');
@@ -25,19 +44,51 @@ std::string outputpath(std::string_view name) {
   return std::string(name);
 }
 
+Discarded discard(int fd, const char* path) {
+  struct stat file;
+  if (fd < 0 || ::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) return Discarded::untouched;
+  const bool emptied = ::ftruncate(fd, 0) == 0;
+  // A symbolic link or another hard link would keep the file under a name
+  // of its own: then the name stays, and the file is only emptied.
+  struct stat name;
+  if (file.st_nlink == 1 && ::lstat(path, &name) == 0 && S_ISREG(name.st_mode) &&
+      name.st_dev == file.st_dev && name.st_ino == file.st_ino && ::unlink(path) == 0) {
+    return Discarded::removed;
+  }
+  return emptied ? Discarded::emptied : Discarded::untouched;
+}
+
+void discardopenoutput() {
+  const char* path = openpath;
+  const int fd = openfd;
+  if (path && fd >= 0) discard(fd, path);
+}
+
 // The buffer comes first: a file once opened has been emptied, and must not
 // be left so because memory ran out.
 OutputFile::OutputFile(std::string path) : path_(std::move(path)), buf_(new char[kBlock]) {
+  openpath = path_.c_str();
   do {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) throw Failure(path_ + ": cannot create: " + std::strerror(errno));
+  if (fd_ < 0) {
+    const int err = errno;
+    openpath = nullptr;
+    throw Failure(path_ + ": cannot create: " + std::strerror(err));
+  }
+  openfd = fd_;
   struct stat st;
-  regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  if (::fstat(fd_, &st) == 0) {
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+  }
 }
 
 OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    forget();
+    ::close(fd_);
+  }
 }
 
 char* OutputFile::reserve(std::size_t n) {
@@ -62,16 +113,34 @@ void OutputFile::flush() {
 
 void OutputFile::close() {
   flush();
-  int fd = fd_;
+  const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) fail(errno);
+  forget();  // every byte is written: from here on the file is complete
+  if (::close(fd) != 0 && errno != EINTR) {
+    const int err = errno;
+    // The data may be lost after all: find the file again to discard it.
+    do {
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    struct stat st;
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || st.st_dev != dev_ || st.st_ino != ino_)) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    fail(err);
+  }
 }
 
 void OutputFile::fail(int err) {
+  std::string what = path_ + ": write failed: " + std::strerror(err);
+  switch (discard(fd_, path_.c_str())) {
+    case Discarded::removed: what += " (incomplete file removed)"; break;
+    case Discarded::emptied: what += " (incomplete file emptied)"; break;
+    case Discarded::untouched: break;
+  }
+  forget();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  std::string what = path_ + ": write failed: " + std::strerror(err);
-  if (regular_ && ::unlink(path_.c_str()) == 0) what += " (incomplete file removed)";
   throw Failure(what);
 }
 

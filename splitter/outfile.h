@@ -1,10 +1,14 @@
 // An output file written in large blocks.
 //
 // The file is created, or emptied when it exists (keeping its permissions);
-// a new file gets read and write for all less the umask. If writing fails
-// part way, a regular file is removed so that no truncated table is left
-// behind; a device or a pipe is never removed.
+// a new file gets read and write for all less the umask. A table that is
+// not complete is never left under a name: if writing fails part way, or a
+// signal ends the run while the file is open, a regular file is emptied and
+// its name removed when the name is the file itself (not a symbolic link,
+// and no other hard link). A device or a pipe is never touched.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <memory>
@@ -32,7 +36,7 @@ class OutputFile {
   // Marks n bytes after the last reserve() as written.
   void commit(char* end) { used_ = static_cast<std::size_t>(end - buf_.get()); }
   // Writes what is buffered and closes the file; throws a Failure (after
-  // removing a regular file) if any write fails.
+  // discarding the incomplete file) if any write fails.
   void close();
 
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
@@ -43,9 +47,22 @@ class OutputFile {
 
   std::string path_;
   int fd_ = -1;
-  bool regular_ = false;
+  dev_t dev_ = 0;  // the file opened, to find it again if close() fails
+  ino_t ino_ = 0;
   std::unique_ptr<char[]> buf_;
   std::size_t used_ = 0;
 };
+
+// What became of an incomplete output file.
+enum class Discarded { untouched, emptied, removed };
+
+// Empties the regular file open at `fd`, then removes `path` if that name
+// is the file itself and its only link. Anything but a regular file stays
+// untouched. Async-signal-safe.
+Discarded discard(int fd, const char* path);
+
+// Discards the output file being written, if any: for a handler of a
+// signal that ends the run. Async-signal-safe.
+void discardopenoutput();
 
 }  // namespace spectal

@@ -99,25 +99,16 @@ std::size_t offset(const std::string& text, int line, std::size_t column) {
   return at + column;
 }
 
-// The lines a text holds, a last line without a line feed included.
-int linecount(std::string_view text) {
-  const int lf = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-  return lf + (!text.empty() && text.back() != '\n');
-}
-
 // Every prefix of a small DOSCAR (2 atoms, 3 grid points, 2 and 3 values;
 // 17 lines). The header pass needs lines 1 to 11, the total-DOS data pass
-// lines 7 to 9, the projected one all 17 lines; a prefix that ends inside a
-// line still has that line (read as far as it goes). A prefix too short
-// gives the end-of-file diagnostic for the first line it lacks, and no
-// file; one long enough a complete run. A cut inside line 11, atom 1's
-// first row, changes the count of its values: unless it keeps its three E
-// letters, the projection type is unknown.
+// lines 7 to 9, the projected one all 17 lines. A prefix too short gives
+// the end-of-file diagnostic for the first line it lacks, and no file; a
+// line that the prefix cuts short is lacking too, and the diagnostic says
+// so. A prefix long enough gives a complete run.
 TEST(HostileDoscar, EveryPrefix) {
   const Fixture f;
   const std::string whole = f.text();
-  ASSERT_EQ(linecount(whole), 17);
-  const std::size_t row11 = offset(whole, 11, 0);
+  ASSERT_EQ(std::count(whole.begin(), whole.end(), '\n'), 17);
   struct Mode {
     std::vector<std::string> args;
     int lines;         // lines that the run needs
@@ -131,25 +122,19 @@ TEST(HostileDoscar, EveryPrefix) {
     for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
       SCOPED_TRACE(shown(m.args) + "cut at byte " + std::to_string(cut));
       const std::string prefix = whole.substr(0, cut);
-      const int lines = linecount(prefix);
+      const auto lines = std::count(prefix.begin(), prefix.end(), '\n');
+      const bool inside = !prefix.empty() && prefix.back() != '\n';
       Scratch dir;
       const outcome::Run r = inprocess(dir, m.args, prefix);
       EXPECT_EQ(outcome::violation(r, prefix), "");
-      const bool cutrow11 = lines == 11 && prefix.back() != '\n';
-      if (lines >= 11 && cutrow11 &&
-          std::count(prefix.begin() + static_cast<std::ptrdiff_t>(row11), prefix.end(), 'E') != 3) {
+      if (lines < m.lines) {
+        EXPECT_EQ(r.err, "spectal: DOSCAR, line " + std::to_string(lines + 1) + ": end of file" +
+                             (inside ? " inside the line (no line feed)" : "") + "\n");
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "");
-        EXPECT_TRUE(r.out.ends_with(" LDOS type: Unspecified\n"));
-      } else if (lines < m.lines) {
-        EXPECT_EQ(r.err, "spectal: DOSCAR, line " + std::to_string(lines + 1) + ": end of file\n");
-        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.files.empty());
       } else {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.files.at(m.file), ref.files.at(m.file));
-      }
-      if (r.status != 0) {
-        EXPECT_TRUE(r.files.empty());
       }
     }
   }
@@ -377,23 +362,38 @@ TEST(HostileDoscar, NedosBeyondTheDataPass) {
   EXPECT_TRUE(r.files.empty());
 }
 
-// VASP ends every line with a line feed; a DOSCAR whose last line has none
-// still has that line, and it is read like any other.
-TEST(HostileDoscar, LastLineWithoutLineFeedIsReadAsALine) {
-  const Fixture f;
-  const std::string text = f.text();
-  const std::string cut = text.substr(0, text.size() - 1);
-  for (const auto& args : kCommands) {
-    SCOPED_TRACE(shown(args));
-    Scratch a, b, c;
-    const outcome::Run whole = inprocess(a, args, text);
-    const outcome::Run bytes = inprocess(b, args, cut);
-    const outcome::Run file = started(c, args, cut);
-    ASSERT_EQ(whole.status, 0);
-    EXPECT_EQ(bytes.status, 0) << bytes.err;
-    EXPECT_EQ(bytes.files, whole.files);
-    EXPECT_EQ(file.status, 0) << file.err;
-    EXPECT_EQ(file.files, whole.files);
+// A DOSCAR cut inside its last row (the example, 2 atoms and 21 grid
+// points) is no DOSCAR with a shorter row: every cut, down to the row's
+// line feed alone, ends each projected mode with the end-of-file diagnostic
+// for that row and leaves no file, read from memory or from the file.
+TEST(HostileDoscar, CutInsideTheLastRow) {
+  const std::string whole = readfile(SPECTAL_EXAMPLE_DOSCAR);
+  ASSERT_EQ(whole.back(), '\n');
+  const std::size_t last = whole.rfind('\n', whole.size() - 2) + 1;
+  const std::string err = "spectal: DOSCAR, line 71: end of file inside the line (no line feed)\n";
+  const std::vector<std::vector<std::string>> projected = {
+      {"-fp", "2"}, {"-a"}, {"-s1", "1", "2"}, {"-fs2", "2", "1", "sum"}};
+  for (const auto& args : projected) {
+    Scratch a;
+    ASSERT_EQ(inprocess(a, args, whole).status, 0);
+    for (std::size_t cut = last + 1; cut < whole.size(); ++cut) {
+      SCOPED_TRACE(shown(args) + "cut at byte " + std::to_string(cut));
+      const std::string prefix = whole.substr(0, cut);
+      Scratch dir;
+      const outcome::Run r = inprocess(dir, args, prefix);
+      EXPECT_EQ(r.err, err);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(r.files.empty());
+      EXPECT_TRUE(r.out.ends_with(" Number of grid points:   21\n")) << r.out;
+    }
+    // The same through the file reader, for the shortest and longest cut.
+    for (const std::size_t cut : {last + 1, whole.size() - 1}) {
+      Scratch dir;
+      const outcome::Run r = started(dir, args, whole.substr(0, cut));
+      EXPECT_EQ(r.err, err);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(r.files.empty());
+    }
   }
 }
 
@@ -521,39 +521,11 @@ TEST(HostileOutput, ConsoleClosed) {
   const outcome::Run want = inprocess(ref, {"-fa"}, f.text());
   Scratch dir;
   dir.write("DOSCAR", f.text());
-  std::vector<std::string> words;
-  std::istringstream wrapper(SPECTAL_WRAPPER);
-  for (std::string w; wrapper >> w;) words.push_back(w);
-  if (std::string(SPECTAL_EMULATOR) != "") words.push_back(SPECTAL_EMULATOR);
-  words.push_back(SPECTAL_EXE);
-  words.push_back("-fa");
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  int err[2];
-  ASSERT_EQ(pipe(err), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(err[1], 2);
-    close(err[0]);
-    close(err[1]);
-    close(1);
-    if (chdir(dir.path().c_str()) != 0) _exit(127);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(err[1]);
-  std::string text;
-  char buf[4096];
-  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;)
-    text.append(buf, static_cast<std::size_t>(n));
-  close(err[0]);
-  int ws = 0;
-  ASSERT_EQ(waitpid(pid, &ws, 0), pid);
-  ASSERT_TRUE(WIFEXITED(ws));
-  EXPECT_EQ(WEXITSTATUS(ws), 1);
-  EXPECT_EQ(text, "spectal: standard output: write failed\n");
+  Options opt;
+  opt.out = Stdout::closed;
+  const Result r = dir.run({"-fa"}, opt);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "spectal: standard output: write failed\n");
   EXPECT_EQ(leftfiles(dir), want.files);
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -38,12 +39,14 @@ void Scratch::write(const std::string& name, const std::string& content) const {
   f << content;
 }
 
-std::string Scratch::read(const std::string& name) const {
-  std::ifstream f(dir_ / name, std::ios::binary);
+std::string readfile(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
 }
+
+std::string Scratch::read(const std::string& name) const { return readfile(dir_ / name); }
 
 bool Scratch::exists(const std::string& name) const {
   std::error_code ec;
@@ -57,15 +60,7 @@ std::vector<std::string> Scratch::files() const {
   return names;
 }
 
-namespace {
-void drain(int fd, std::string& into) {
-  char buf[65536];
-  ssize_t n = read(fd, buf, sizeof buf);
-  if (n > 0) into.append(buf, static_cast<std::size_t>(n));
-}
-}  // namespace
-
-Result Scratch::run(const std::vector<std::string>& args, const Options& opt) const {
+std::vector<std::string> commandline(const std::vector<std::string>& args) {
   std::vector<std::string> words;
   std::istringstream wrapper(SPECTAL_WRAPPER);  // words separated by blanks
   for (std::string w; wrapper >> w;) words.push_back(w);
@@ -73,6 +68,12 @@ Result Scratch::run(const std::vector<std::string>& args, const Options& opt) co
   if (!emulator.empty()) words.push_back(emulator);
   words.push_back(SPECTAL_EXE);
   words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+std::unique_ptr<Started> Scratch::start(const std::vector<std::string>& args,
+                                        const Options& opt) const {
+  std::vector<std::string> words = commandline(args);
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -82,16 +83,21 @@ Result Scratch::run(const std::vector<std::string>& args, const Options& opt) co
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    dup2(out[1], 1);
     dup2(err[1], 2);
+    if (opt.out == Stdout::closed) {
+      close(1);
+    } else {
+      dup2(out[1], 1);
+    }
     close(out[0]);
     close(out[1]);
     close(err[0]);
     close(err[1]);
     if (chdir(dir_.c_str()) != 0) _exit(127);
     umask(opt.umask);
+    // The test process's own dispositions are not the program's to inherit.
+    for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
     if (opt.filesize_limit >= 0) {
-      signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
       rlimit lim{static_cast<rlim_t>(opt.filesize_limit), static_cast<rlim_t>(opt.filesize_limit)};
       setrlimit(RLIMIT_FSIZE, &lim);
     }
@@ -112,11 +118,47 @@ Result Scratch::run(const std::vector<std::string>& args, const Options& opt) co
   }
   close(out[1]);
   close(err[1]);
+  if (opt.out != Stdout::captured) {
+    close(out[0]);  // a broken pipe from the start
+    out[0] = -1;
+  }
+  return std::make_unique<Started>(pid, out[0], err[0], opt.timeout_seconds);
+}
+
+Result Scratch::run(const std::vector<std::string>& args, const Options& opt) const {
+  return start(args, opt)->wait();
+}
+
+namespace {
+void drain(int fd, std::string& into) {
+  char buf[65536];
+  ssize_t n = read(fd, buf, sizeof buf);
+  if (n > 0) into.append(buf, static_cast<std::size_t>(n));
+}
+}  // namespace
+
+Started::~Started() {
+  if (!waited_) {
+    kill(SIGKILL);
+    wait();
+  }
+}
+
+void Started::kill(int sig) const { ::kill(pid_, sig); }
+
+Result Started::wait() {
   Result r;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  int open = 2;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_);
+  pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+  int open = (out_ >= 0) + (err_ >= 0);
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 && !r.timedout) {
+      r.timedout = true;
+      kill(SIGKILL);
+    }
+    if (poll(fds, 2, r.timedout ? -1 : static_cast<int>(left.count())) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -132,9 +174,10 @@ Result Scratch::run(const std::vector<std::string>& args, const Options& opt) co
       }
     }
   }
-  int ws;
-  while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+  int ws = 0;
+  while (waitpid(pid_, &ws, 0) < 0 && errno == EINTR) {
   }
+  waited_ = true;
   if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
   if (WIFSIGNALED(ws)) r.signal = WTERMSIG(ws);
   return r;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,15 +16,47 @@ namespace spectal::test {
 struct Result {
   int status = -1;  // exit status, or -1 when ended by a signal
   int signal = 0;
+  bool timedout = false;  // killed after Options::timeout_seconds
   std::string out;
   std::string err;
+};
+
+// Where the program's standard output goes.
+enum class Stdout {
+  captured,    // a pipe, read into Result::out
+  closed,      // no descriptor 1 at all
+  brokenpipe,  // a pipe whose reader has gone
 };
 
 struct Options {
   std::map<std::string, std::optional<std::string>> env;  // nullopt unsets
   mode_t umask = 022;
-  long long filesize_limit = -1;      // RLIMIT_FSIZE in bytes (SIGXFSZ ignored)
+  long long filesize_limit = -1;      // RLIMIT_FSIZE in bytes
   long long addressspace_limit = -1;  // RLIMIT_AS in bytes
+  Stdout out = Stdout::captured;
+  int timeout_seconds = 600;  // then the run is killed
+};
+
+// A run of spectal started in the background.
+class Started {
+ public:
+  Started(pid_t pid, int out, int err, int timeout_seconds)
+      : pid_(pid), out_(out), err_(err), timeout_(timeout_seconds) {}
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+  ~Started();
+
+  // Sends a signal to the process (to the emulator or wrapper, which
+  // passes it on).
+  void kill(int sig) const;
+  // Collects what it prints until it ends, and how it ended.
+  Result wait();
+
+ private:
+  pid_t pid_;
+  int out_, err_;  // read ends, or -1
+  int timeout_;
+  bool waited_ = false;
 };
 
 // A fresh directory, removed with everything in it at the end of the test.
@@ -44,10 +77,20 @@ class Scratch {
 
   // Runs spectal with these arguments, in this directory.
   Result run(const std::vector<std::string>& args, const Options& opt = {}) const;
+  // The same, without waiting for the end.
+  std::unique_ptr<Started> start(const std::vector<std::string>& args,
+                                 const Options& opt = {}) const;
 
  private:
   std::filesystem::path dir_;
 };
+
+// The whole content of a file.
+std::string readfile(const std::filesystem::path& path);
+
+// The command line that starts spectal: the wrapper (valgrind), the
+// emulator (qemu-i386), the program, then `args`.
+std::vector<std::string> commandline(const std::vector<std::string>& args);
 
 // The banner as masked() shows it.
 std::string bannertext();

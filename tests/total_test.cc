@@ -1,5 +1,6 @@
 // The total-DOS mode end to end, with the header pass, the data pass, the
 // output file and the failures of each.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -486,17 +487,54 @@ TEST(OutputFile, Failures) {
   }
 }
 
-TEST(OutputFile, AFileCutShortIsRemoved) {
+// A write that fails part way leaves no incomplete table under any name:
+// the file is emptied, and its name removed when that is the file itself.
+// A symbolic link or a second hard link keeps its name, and the message
+// says the file was emptied.
+TEST(OutputFile, AFileCutShortIsDiscarded) {
   Fixture f;
   f.nedos = 5000;  // 180 kB of rows
-  Scratch dir;
-  dir.write("DOSCAR", f.text());
-  Options opt;
-  opt.filesize_limit = 64 << 10;
-  Result r = dir.run({"-t"}, opt);
-  EXPECT_EQ(r.err, "spectal: iDOS: write failed: File too large (incomplete file removed)\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(dir.files(), std::vector<std::string>{"DOSCAR"});
+  struct Case {
+    std::string arrange;  // what stands under the output name "out" before
+    std::string message;
+    std::vector<std::string> after;  // the names left, with their sizes
+  };
+  const Case cases[] = {
+      {"nothing", "removed", {"DOSCAR"}},
+      {"a file", "removed", {"DOSCAR"}},
+      {"a file dated 2040", "removed", {"DOSCAR"}},  // fstat must see such a file
+      {"a link to target", "emptied", {"DOSCAR", "out 0", "target 0"}},
+      {"a second name of other", "emptied", {"DOSCAR", "other 0", "out 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arrange);
+    Scratch dir;
+    dir.write("DOSCAR", f.text());
+    if (c.arrange == "a file" || c.arrange == "a file dated 2040") dir.write("out", "old");
+    if (c.arrange == "a file dated 2040") {
+      const timespec times[2] = {{2208988800, 0}, {2208988800, 0}};  // 2040-01-01
+      ASSERT_EQ(utimensat(AT_FDCWD, (dir / "out").c_str(), times, 0), 0);
+    }
+    if (c.arrange == "a link to target") {
+      dir.write("target", "old");
+      ASSERT_EQ(symlink("target", (dir / "out").c_str()), 0);
+    }
+    if (c.arrange == "a second name of other") {
+      dir.write("other", "old");
+      ASSERT_EQ(link((dir / "other").c_str(), (dir / "out").c_str()), 0);
+    }
+    Options opt;
+    opt.filesize_limit = 64 << 10;
+    Result r = dir.run({"-t", "out"}, opt);
+    EXPECT_EQ(r.err,
+              "spectal: out: write failed: File too large (incomplete file " + c.message + ")\n");
+    EXPECT_EQ(r.status, 1);
+    std::vector<std::string> after;
+    for (const std::string& name : dir.files()) {
+      after.push_back(name == "DOSCAR" ? name : name + " " + std::to_string(dir.read(name).size()));
+    }
+    EXPECT_EQ(after, c.after);
+  }
 }
 
 // A header whose tables cannot fit: the header pass reads only NEDOS + 8

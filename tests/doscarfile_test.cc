@@ -1,0 +1,85 @@
+// DOSCAR as a file: what the program does with a name that is no regular
+// file, and with a regular file that only 64-bit file interfaces see (one
+// of more than 2 GiB, or dated after January 2038) on every target.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "program.h"
+
+namespace spectal::test {
+namespace {
+
+// Both passes read DOSCAR from its first line, which only a regular file
+// allows: a FIFO (which would block the second open) and a device (which
+// would never end) are named, and the run ends at once.
+TEST(DoscarFile, NoRegularFileEndsAtOnce) {
+  struct Case {
+    std::string kind;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"fifo", "spectal: DOSCAR: not a regular file (a FIFO)\n"},
+      {"/dev/zero", "spectal: DOSCAR: not a regular file (a character device)\n"},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-t"}, std::vector<std::string>{"-fa"}}) {
+      SCOPED_TRACE(c.kind + " " + args[0]);
+      Scratch dir;
+      if (c.kind == "fifo") {
+        ASSERT_EQ(mkfifo((dir / "DOSCAR").c_str(), 0644), 0);
+      } else {
+        ASSERT_EQ(symlink(c.kind.c_str(), (dir / "DOSCAR").c_str()), 0);
+      }
+      Options opt;
+      opt.timeout_seconds = 20;
+      const auto begin = std::chrono::steady_clock::now();
+      const Result r = dir.run(args, opt);
+      const auto took = std::chrono::steady_clock::now() - begin;
+      ASSERT_FALSE(r.timedout);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(r.out.ends_with(args[0] == "-t" ? " ::: TOTAL DOS :::\n"
+                                                  : " ::: PROJECTED DOS FOR ALL ATOMS :::\n"))
+          << r.out;
+      if (std::string(SPECTAL_WRAPPER).empty()) {  // valgrind alone takes longer to start
+        EXPECT_LT(took, std::chrono::seconds(1));
+      }
+      EXPECT_EQ(dir.files(), std::vector<std::string>{"DOSCAR"});
+    }
+  }
+}
+
+// A DOSCAR dated 2040, and one of more than 2^31 bytes (its blocks, then a
+// hole that no pass reads), are read like any other.
+TEST(DoscarFile, LargeAndLateFilesAreRead) {
+  const Fixture f;
+  Scratch ref;
+  ref.write("DOSCAR", f.text());
+  ASSERT_EQ(ref.run({"-t"}).status, 0);
+  for (const std::string kind : {"dated 2040", "of 2 GiB and more"}) {
+    SCOPED_TRACE(kind);
+    Scratch dir;
+    dir.write("DOSCAR", f.text());
+    if (kind == "dated 2040") {
+      const timespec times[2] = {{2208988800, 0}, {2208988800, 0}};  // 2040-01-01
+      ASSERT_EQ(utimensat(AT_FDCWD, (dir / "DOSCAR").c_str(), times, 0), 0);
+    } else {
+      ASSERT_EQ(truncate((dir / "DOSCAR").c_str(), (off_t{1} << 31) + 4096), 0);
+    }
+    const Result r = dir.run({"-t"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("iDOS"), ref.read("iDOS"));
+  }
+}
+
+}  // namespace
+}  // namespace spectal::test
