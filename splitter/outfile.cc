@@ -1,6 +1,7 @@
 #include "outfile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,19 +65,49 @@ void discardopenoutput() {
   if (path && fd >= 0) discard(fd, path);
 }
 
+namespace {
+
+// Opens an output file so that a signal handler never finds it open but not
+// recorded: a signal that comes during the open waits until openfd is set.
+// A FIFO without a reader fails that open at once (ENXIO, the open may not
+// wait with signals held); it is opened again, waiting for its reader, and
+// needs no record, since a FIFO is never discarded.
+int openoutput(const char* path) {
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  const int fd =
+      ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  const int err = errno;
+  openfd = fd;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (fd >= 0) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  }
+  if (err != ENXIO) {
+    errno = err;
+    return -1;
+  }
+  int waited;
+  do {
+    waited = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+  } while (waited < 0 && errno == EINTR);
+  return waited;
+}
+
+}  // namespace
+
 // The buffer comes first: a file once opened has been emptied, and must not
 // be left so because memory ran out.
 OutputFile::OutputFile(std::string path) : path_(std::move(path)), buf_(new char[kBlock]) {
   openpath = path_.c_str();
-  do {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd_ < 0 && errno == EINTR);
+  fd_ = openoutput(path_.c_str());
   if (fd_ < 0) {
     const int err = errno;
-    openpath = nullptr;
+    forget();
     throw Failure(path_ + ": cannot create: " + std::strerror(err));
   }
-  openfd = fd_;
   struct stat st;
   if (::fstat(fd_, &st) == 0) {
     dev_ = st.st_dev;
