@@ -5,15 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "failure.h"
+
 [[noreturn]] inline void broken(const char* what, std::string_view input) {
-  std::fprintf(stderr, "%s: \"", what);
-  for (char c : input) {
-    if (c >= 32 && c < 127 && c != '"' && c != '\\') {
-      std::fputc(c, stderr);
-    } else {
-      std::fprintf(stderr, "\\x%02x", static_cast<unsigned char>(c));
-    }
-  }
-  std::fprintf(stderr, "\"\n");
+  std::fprintf(stderr, "%s: \"%s\"\n", what, spectal::printable(input, true).c_str());
   std::abort();
 }

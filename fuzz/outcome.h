@@ -29,12 +29,12 @@
 #include <string_view>
 #include <vector>
 
+#include "atomargs.h"
 #include "atomnumber.h"
 #include "console.h"
 #include "doscar.h"
 #include "failure.h"
 #include "fields.h"
-#include "modes.h"
 #include "outfile.h"
 #include "readheader.h"
 #include "spectal.h"

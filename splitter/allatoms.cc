@@ -1,5 +1,4 @@
-#include <algorithm>
-
+#include "atomargs.h"
 #include "failure.h"
 #include "modes.h"
 #include "writedos.h"
@@ -10,15 +9,12 @@ void allatoms(ModeRun& run) {
   const Command& cmd = run.cmd;
   if (cmd.count >= 3) refuse(run.con, manarg);
   run.con.line("Creating output files...");
-  const std::size_t block = static_cast<std::size_t>(std::max(run.h.NEDOS, 0)) *
-                            (1 + static_cast<std::size_t>(run.h.NPCOL));
   for (std::int32_t atom = 1; atom <= run.h.NATOM; ++atom) {
     const std::string FILENAME =
         cmd.count == 2 ? atomfilename(cmd.arg(2), atom) : atomfilename(atom);
     // Each atom's block is contiguous in LDOS and laid out as a DOS table,
     // so it is written from there; a copy into DOS would change nothing.
-    writedos(FILENAME, run.h.EFERMI, run.LDOS + static_cast<std::size_t>(atom - 1) * block,
-             run.h.NEDOS, run.h.NPCOL);
+    writedos(FILENAME, run.h.EFERMI, run.atomblock(atom), run.h.NEDOS, run.h.NPCOL);
   }
 }
 

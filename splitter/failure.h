@@ -28,12 +28,14 @@ struct Stop {
 
 // Text for a diagnostic: control characters (a NUL, a carriage return or a
 // line feed from DOSCAR or an argument) as \xNN, so that it stays one line
-// and nothing in it ends it early.
-inline std::string printable(std::string_view s) {
+// and nothing in it ends it early. With `everybyte`, every byte outside
+// printable ASCII, the quote and the backslash too, so that any bytes (an
+// input shown by a test or a fuzz target) can be read back exactly.
+inline std::string printable(std::string_view s, bool everybyte = false) {
   std::string p;
   for (const char c : s) {
     const auto u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127) {
+    if (u < 32 || u == 127 || (everybyte && (u > 127 || c == '"' || c == '\\'))) {
       static constexpr char kHex[] = "0123456789abcdef";
       p += "\\x";
       p += kHex[u >> 4];

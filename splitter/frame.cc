@@ -38,7 +38,7 @@ const char* heading(Mode mode) {
 
 }  // namespace
 
-void dataframe(Console& con, const Command& cmd, Mode mode, std::string_view ARGV,
+void dataframe(Console& con, const Command& cmd, Mode mode, std::string_view modetext,
                std::vector<std::int32_t>& N, const Doscar& doscar) {
   con.line(heading(mode));
   const double cpustart = cputime();
@@ -62,8 +62,7 @@ void dataframe(Console& con, const Command& cmd, Mode mode, std::string_view ARG
 
   // The f test: a lower-case f anywhere in the mode argument turns the
   // shift to the Fermi level off.
-  std::string_view mode_text = ARGV.substr(0, ARGV.find_last_not_of(' ') + 1);
-  if (mode_text.find('f') != std::string_view::npos) {
+  if (modetext.find('f') != std::string_view::npos) {
     run.h.EFERMI = 0;
     con.line("Fermi level is not shifted");
   } else {

@@ -1,13 +1,11 @@
-// The data modes' own work, run by the frame after its Fermi line, and the
-// atom-number and naming rules they share.
+// The data modes' own work, run by the frame after its Fermi line.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
-#include "atomnumber.h"
-#include "frame.h"
+#include "moderun.h"
 
 namespace spectal {
 
@@ -16,20 +14,6 @@ void oneatom(ModeRun& run);   // -p, -fp, -pf
 void allatoms(ModeRun& run);  // -a, -fa, -af
 void sumrange(ModeRun& run);  // -s1, -fs1, -s1f
 void sumlist(ModeRun& run);   // -s2, -fs2, -s2f
-
-// Reads command-line argument i as an atom number into `slot`. An argument
-// of blanks only ends the run with the end-of-file diagnostic.
-AtomReading readatomarg(const Command& cmd, int i, std::int32_t& slot);
-
-// An atom number is valid from 1 to NATOM.
-inline bool inrange(std::int32_t atom, std::int32_t NATOM) { return atom >= 1 && atom <= NATOM; }
-
-// The atom number with at least three digits: "002", "999", "1000".
-std::string SUFFIX(std::int32_t atom);
-
-// "iLDOS" + SUFFIX, or a given name (trailing blanks dropped) + SUFFIX.
-std::string atomfilename(std::int32_t atom);
-std::string atomfilename(std::string_view given, std::int32_t atom);
 
 // The atoms from `first` to `last` in increasing order, for sumatoms.
 struct AtomRange {
@@ -50,16 +34,15 @@ struct AtomRange {
 template <class Atoms>
 void sumatoms(ModeRun& run, const Atoms& atoms) {
   const std::size_t stride = 1 + static_cast<std::size_t>(run.h.NPCOL);
-  const std::size_t rows = static_cast<std::size_t>(run.h.NEDOS > 0 ? run.h.NEDOS : 0);
-  const std::size_t block = rows * stride;
-  for (std::size_t k = 0; k < rows; ++k) {
-    run.DOS[k * stride] = run.LDOS[k * stride];
-    for (std::size_t j = 1; j < stride; ++j) run.DOS[k * stride + j] = 0.0;
+  const std::size_t block = run.blocksize();
+  for (std::size_t row = 0; row < block; row += stride) {
+    run.DOS[row] = run.LDOS[row];
+    std::fill_n(run.DOS + row + 1, stride - 1, 0.0);
   }
   for (std::int32_t atom : atoms) {
-    const double* src = run.LDOS + static_cast<std::size_t>(atom - 1) * block;
-    for (std::size_t k = 0; k < rows; ++k) {
-      for (std::size_t j = 1; j < stride; ++j) run.DOS[k * stride + j] += src[k * stride + j];
+    const double* src = run.atomblock(atom);
+    for (std::size_t row = 0; row < block; row += stride) {
+      for (std::size_t j = 1; j < stride; ++j) run.DOS[row + j] += src[row + j];
     }
   }
 }

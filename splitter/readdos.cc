@@ -37,8 +37,7 @@ void readdos(Console& con, const Doscar& doscar, std::int32_t NATOM, double* LDO
   checkcount(NPCOL, "DOSCAR");
   std::unique_ptr<LineReader> in = reopen(doscar);
   in->skip(std::int64_t{6} + NEDOS);
-  const std::size_t block =
-      (NEDOS > 0 ? static_cast<std::size_t>(NEDOS) : 0) * (1 + static_cast<std::size_t>(NPCOL));
+  const std::size_t block = blocksize(NEDOS, NPCOL);
   for (std::int32_t a = 0; a < NATOM; ++a) {
     in->skip();  // the atom's own header line
     readrows(*in, LDOS + static_cast<std::size_t>(a) * block, NEDOS, NPCOL);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "console.h"
@@ -13,8 +14,14 @@ void readtdos(Console& con, const Doscar& doscar, double* TDOS, std::int32_t NED
               std::int32_t NTCOL);
 
 // The data pass for the projected DOS: the blocks of all atoms into LDOS.
-// Each atom's block is contiguous: NEDOS rows of 1 + NPCOL doubles, so
-// atom a (from 1) starts at LDOS + (a - 1) * NEDOS * (1 + NPCOL).
+// Each atom's block is contiguous, laid out as a DOS table, so atom a
+// (from 1) starts at LDOS + (a - 1) * blocksize(NEDOS, NPCOL).
+// The doubles of one atom's block, and of DOS: NEDOS rows (none when it is
+// below 1) of 1 + NPCOL.
+inline std::size_t blocksize(std::int32_t NEDOS, std::int32_t NPCOL) {
+  return (NEDOS > 0 ? static_cast<std::size_t>(NEDOS) : 0) * (1 + static_cast<std::size_t>(NPCOL));
+}
+
 void readdos(Console& con, const Doscar& doscar, std::int32_t NATOM, double* LDOS,
              std::int32_t NEDOS, std::int32_t NPCOL);
 

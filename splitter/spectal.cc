@@ -40,6 +40,8 @@ void run(Console& con, const Command& cmd, const Doscar& doscar) {
   const std::string_view ARGV(window, 5);
   if (cmd.count == 0) refuse(con, noarg);
 
+  // The dispatch and the frame's f test look at ARGV without its trailing
+  // blanks.
   const std::string_view mode = ARGV.substr(0, ARGV.find_last_not_of(' ') + 1);
   if (mode == "-h") {
     if (cmd.count > 1) refuse(con, manarg);
@@ -48,7 +50,7 @@ void run(Console& con, const Command& cmd, const Doscar& doscar) {
   }
   for (const Row& row : kDispatch) {
     if (std::find(row.texts.begin(), row.texts.end(), mode) != row.texts.end()) {
-      dataframe(con, cmd, row.mode, ARGV, N, doscar);
+      dataframe(con, cmd, row.mode, mode, N, doscar);
       return;
     }
   }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <span>
 
+#include "atomargs.h"
 #include "failure.h"
 #include "modes.h"
 #include "writedos.h"

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "atomargs.h"
 #include "failure.h"
 #include "modes.h"
 #include "writedos.h"

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "../fuzz/outcome.h"
+#include "failure.h"
 #include "fixture.h"
 #include "outfile.h"
 #include "program.h"
@@ -70,21 +71,6 @@ std::string shown(const std::vector<std::string>& args) {
   std::string s;
   for (const std::string& a : args) s += "'" + a + "' ";
   return s;
-}
-
-// Printable, with every other byte as \xNN: for messages about odd bytes.
-std::string visible(std::string_view s) {
-  std::string v;
-  for (unsigned char c : s) {
-    if (c >= 32 && c < 127) {
-      v += static_cast<char>(c);
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      v += buf;
-    }
-  }
-  return v;
 }
 
 // The command lines of every mode that the cases run.
@@ -181,9 +167,10 @@ TEST(HostileDoscar, RandomChanges) {
     const std::vector<std::string>& args = commands[rng() % commands.size()];
     Scratch dir;
     const outcome::Run r = inprocess(dir, args, text);
-    ASSERT_EQ(outcome::violation(r, text), "") << "case " << i << ": " << shown(args) << "\n"
-                                               << visible(text) << "\nstatus " << r.status << "\n"
-                                               << r.out << r.err;
+    ASSERT_EQ(outcome::violation(r, text), "")
+        << "case " << i << ": " << shown(args) << "\n"
+        << printable(text, true) << "\nstatus " << r.status << "\n"
+        << r.out << r.err;
     if (r.status >= 0 && r.status <= 2) ++statuses[r.status];
     if (i % 200 == 0) {
       Scratch proc;
@@ -231,22 +218,11 @@ TEST(HostileDoscar, CarriageReturnsReadAsLineFeeds) {
   }
 }
 
-// Control characters as a diagnostic shows them: \xNN.
-std::string escaped(std::string_view s) {
-  std::string e;
-  for (unsigned char c : s) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\x%02x", c);
-    e += c < 32 || c == 127 ? std::string(buf) : std::string(1, static_cast<char>(c));
-  }
-  return e;
-}
-
 // The diagnostic for the field of `width` at `column` (from 1) of a line.
 std::string notanumber(const std::string& text, int line, std::size_t column, std::size_t width) {
   return "spectal: DOSCAR, line " + std::to_string(line) + ", columns " + std::to_string(column) +
          "-" + std::to_string(column + width - 1) + ": not a number: \"" +
-         escaped(text.substr(offset(text, line, column - 1), width)) + "\"\n";
+         printable(text.substr(offset(text, line, column - 1), width)) + "\"\n";
 }
 
 struct OddCase {
@@ -342,8 +318,8 @@ TEST(HostileDoscar, OddBytesAndCounts) {
     const outcome::Run r = inprocess(dir, c.args, c.doscar);
     EXPECT_EQ(outcome::violation(r, c.doscar), "");
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(visible(r.err), visible(c.err));
-    EXPECT_NE(r.out.find(c.shows), std::string::npos) << visible(r.out);
+    EXPECT_EQ(printable(r.err, true), printable(c.err, true));
+    EXPECT_NE(r.out.find(c.shows), std::string::npos) << printable(r.out, true);
   }
 }
 
