@@ -209,9 +209,11 @@ inline std::string violation(const Run& run, std::string_view doscar) {
   return why;
 }
 
-// Runs spectal in this process, in the current directory, reading DOSCAR
-// from `doscar`: what it printed and its status (`files` is left empty).
-inline Run inprocess(const std::vector<std::string>& args, std::string_view doscar) {
+// Runs spectal in this process, in the current directory, on `doscar`: read
+// from memory, or `fromfile` written as the file DOSCAR and read from there.
+// What it printed and its status (`files` is left empty).
+inline Run inprocess(const std::vector<std::string>& args, std::string_view doscar,
+                     bool fromfile = false) {
   Run r;
   r.args = args;
   std::vector<std::string> words{"spectal"};
@@ -226,7 +228,15 @@ inline Run inprocess(const std::vector<std::string>& args, std::string_view dosc
   std::FILE* err = open_memstream(&errbuf, &errlen);
   if (!out || !err) std::abort();
   Doscar d;
-  d.bytes = &doscar;
+  if (fromfile) {
+    std::FILE* f = std::fopen(d.path.c_str(), "wb");
+    if (!f || std::fwrite(doscar.data(), 1, doscar.size(), f) != doscar.size() ||
+        std::fclose(f) != 0) {
+      std::abort();
+    }
+  } else {
+    d.bytes = &doscar;
+  }
   r.status = spectal(static_cast<int>(words.size()), argv.data(), out, err, d);
   std::fclose(out);
   std::fclose(err);

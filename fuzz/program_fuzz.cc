@@ -1,6 +1,7 @@
 // The whole program on a DOSCAR made of the input: byte 0 picks one of a few
-// command lines, the rest is DOSCAR, read by both passes from memory. Every
-// run must end as fuzz/outcome.h says.
+// command lines (its low 7 bits) and whether both passes read DOSCAR from
+// memory or from the file (its high bit); the rest is DOSCAR. Every run must
+// end as fuzz/outcome.h says.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,8 +31,9 @@ const std::vector<std::vector<std::string>> kCommands = {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::vector<std::string>& args = kCommands[data[0] % kCommands.size()];
+  const std::vector<std::string>& args = kCommands[(data[0] & 0x7f) % kCommands.size()];
+  const bool fromfile = (data[0] & 0x80) != 0;
   const std::string_view doscar(reinterpret_cast<const char*>(data) + 1, size - 1);
-  spectal::fuzz::check(spectal::fuzz::run(args, doscar), doscar);
+  spectal::fuzz::check(spectal::fuzz::run(args, doscar, fromfile), doscar);
   return 0;
 }

@@ -66,12 +66,15 @@ inline void enter() {
   (void)done;
 }
 
-// Runs spectal with `args` on these DOSCAR bytes in the scratch directory;
-// what it printed, its status and the files it left (now removed).
-inline outcome::Run run(const std::vector<std::string>& args, std::string_view doscar) {
+// Runs spectal with `args` on these DOSCAR bytes in the scratch directory,
+// from memory or through the file DOSCAR; what it printed, its status and
+// the files it left (now removed).
+inline outcome::Run run(const std::vector<std::string>& args, std::string_view doscar,
+                        bool fromfile = false) {
   enter();
-  outcome::Run r = outcome::inprocess(args, doscar);
+  outcome::Run r = outcome::inprocess(args, doscar, fromfile);
   r.files = sweep();
+  r.files.erase("DOSCAR");
   return r;
 }
 

@@ -16,19 +16,16 @@ namespace spectal {
 // of 2 GiB or more.
 static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8 && sizeof(time_t) == 8);
 
-namespace {
-constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 // Nothing the program reads lies past column 1199 of a line (a DOS row of
-// 99 values). A line that fills the buffer keeps its first kKept bytes and
-// its end; the bytes between are dropped as they are read, so that a line
-// of any length takes no more memory than the buffer.
-constexpr std::size_t kKept = std::size_t{64} << 10;
-static_assert(kKept >= 1199 && kKept < kBufferSize);
+// 99 values): the program's buffer keeps that much of a long line.
+static_assert(kLineBuffer / 16 >= 1199);
 
-}  // namespace
-
-LineReader::LineReader(int fd, std::string name)
-    : fd_(fd), name_(std::move(name)), owned_(new char[kBufferSize]), capacity_(kBufferSize) {
+LineReader::LineReader(int fd, std::string name, std::size_t capacity)
+    : fd_(fd),
+      name_(std::move(name)),
+      owned_(new char[capacity]),
+      capacity_(capacity),
+      kept_(capacity / 16) {
   buf_ = owned_.get();
 }
 
@@ -92,7 +89,7 @@ bool LineReader::findline(std::size_t& end) {
       end = static_cast<std::size_t>(static_cast<const char*>(lf) - buf_);
       return true;
     }
-    if (owned_ && end_ - begin_ == capacity_) end_ = begin_ + kKept;  // no line feed in them
+    if (owned_ && end_ - begin_ == capacity_) end_ = begin_ + kept_;  // no line feed in them
     std::size_t offset = end_ - begin_;  // refill moves the unread bytes to the front
     if (!refill()) return false;
     scanned = begin_ + offset;
@@ -165,7 +162,7 @@ const char* filekind(mode_t mode) {
 
 // Without O_NONBLOCK the open of a FIFO would wait for a writer; the file
 // is read twice from its first line, which only a regular file allows.
-std::unique_ptr<LineReader> openlines(const char* path, std::string name) {
+std::unique_ptr<LineReader> openlines(const char* path, std::string name, std::size_t capacity) {
   int fd;
   do {
     fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -187,7 +184,7 @@ std::unique_ptr<LineReader> openlines(const char* path, std::string name) {
     notregular(name, st.st_mode);
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return std::make_unique<LineReader>(fd, std::move(name));
+  return std::make_unique<LineReader>(fd, std::move(name), capacity);
 }
 
 }  // namespace spectal

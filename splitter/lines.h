@@ -3,12 +3,14 @@
 // A line ends at a line feed; a carriage return right before it is dropped.
 // Bytes after the last line feed are no line: a read that needs them fails
 // with the end-of-file diagnostic, which tells that the file ends inside
-// the line. Lines are handed out as
-// views into the read buffer, valid until the next call. A line longer than
-// the buffer (1 MiB) is handed out as its first 64 KiB and its last bytes:
-// the program reads nothing beyond its first 1199 characters.
+// the line. Lines are handed out as views into the read buffer, valid until
+// the next call. A line longer than the buffer is handed out as its first
+// sixteenth of the buffer and its last bytes (64 KiB of the program's 1 MiB;
+// the program reads nothing beyond a line's first 1199 characters), so that
+// a line of any length takes no more memory than the buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,10 +18,14 @@
 
 namespace spectal {
 
+// The size of the program's read buffer.
+inline constexpr std::size_t kLineBuffer = std::size_t{1} << 20;
+
 class LineReader {
  public:
-  // Reads from an open file descriptor, which the reader closes.
-  LineReader(int fd, std::string name);
+  // Reads from an open file descriptor, which the reader closes, through a
+  // buffer of `capacity` bytes (tests use small ones to reach every refill).
+  LineReader(int fd, std::string name, std::size_t capacity = kLineBuffer);
   // Reads from bytes held in memory (they must outlive the reader).
   LineReader(std::string_view bytes, std::string name);
   ~LineReader();
@@ -69,6 +75,7 @@ class LineReader {
   std::string name_;
   std::unique_ptr<char[]> owned_;
   std::size_t capacity_ = 0;
+  std::size_t kept_ = 0;       // of a line longer than the buffer
   const char* buf_ = nullptr;  // owned_ or the caller's bytes
   std::size_t begin_ = 0;      // first unread byte
   std::size_t end_ = 0;        // one past the last byte read in
@@ -79,6 +86,7 @@ class LineReader {
 // Opens a regular file for reading, without waiting on a FIFO. Returns an
 // empty pointer when it is missing, unreadable or a directory; throws a
 // Failure naming it when it is anything else that is no regular file.
-std::unique_ptr<LineReader> openlines(const char* path, std::string name);
+std::unique_ptr<LineReader> openlines(const char* path, std::string name,
+                                      std::size_t capacity = kLineBuffer);
 
 }  // namespace spectal

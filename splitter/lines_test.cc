@@ -116,6 +116,78 @@ TEST(LineReader, FileLongerThanTheBuffer) {
   EXPECT_FALSE(openlines("/tmp", "F"));  // a directory is no file to read
 }
 
+// A temporary file that holds `content`, removed at the end of the test.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& content) {
+    const int fd = mkstemp(path_);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    close(fd);
+  }
+  ~TempFile() { unlink(path_); }
+  const char* path() const { return path_; }
+
+ private:
+  char path_[32] = "/tmp/spectal-lines-XXXXXX";
+};
+
+// Through buffers of every small size, lines of every length around them:
+// a line that fits in the buffer with its line feed comes whole; a longer
+// one as its first capacity / 16 bytes and an end of it, shorter than the
+// buffer. Lines passed over, peeks past the buffer (which double it as
+// often as they need), the line numbers and the end of the file hold at
+// every refill.
+TEST(LineReader, SmallBuffersReachEveryBoundary) {
+  std::vector<std::string> lines;
+  for (std::size_t len = 0; len <= 40; ++len) {
+    std::string line;
+    for (std::size_t i = 0; i < len; ++i) line += static_cast<char>('a' + (len * 7 + i) % 26);
+    lines.push_back(line);
+    lines.push_back("\r" + line.substr(0, len % 5) + "\r");  // and a short one
+  }
+  std::string content;
+  for (const std::string& line : lines) content += line + "\n";
+  const TempFile file(content);
+  for (std::size_t capacity = 1; capacity <= 44; ++capacity) {
+    SCOPED_TRACE("buffer of " + std::to_string(capacity));
+    std::unique_ptr<LineReader> in = openlines(file.path(), "F", capacity);
+    ASSERT_TRUE(in);
+    const std::size_t kept = capacity / 16;
+    std::size_t buffer = capacity;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::string want = lines[i];
+      if (!want.empty() && want.back() == '\r') want.pop_back();
+      if (i % 7 == 3) {
+        in->skip();
+      } else if (i % 7 == 5) {  // a peek may reach past the buffer
+        const std::size_t n = lines[i].size() + 1;
+        const char* p = in->peek(n);
+        ASSERT_TRUE(p);
+        ASSERT_EQ(std::string(p, n), lines[i] + "\n") << i;
+        in->advance(n);
+        while (buffer < n) buffer *= 2;
+      } else if (lines[i].size() + 1 <= buffer) {
+        ASSERT_EQ(in->next(), want) << i;
+      } else {
+        const std::string got(in->next());
+        ASSERT_LT(got.size(), buffer) << i;
+        ASSERT_GE(got.size(), kept) << i;
+        EXPECT_EQ(got.substr(0, kept), want.substr(0, kept)) << i;
+        EXPECT_TRUE(want.ends_with(got.substr(kept))) << i << ": " << got;
+      }
+      ASSERT_EQ(in->lineno(), static_cast<std::int64_t>(i + 1));
+    }
+    try {
+      in->next();
+      ADD_FAILURE() << "a line after the last";
+    } catch (const Failure& f) {
+      EXPECT_EQ(std::string(f.what()),
+                "F, line " + std::to_string(lines.size() + 1) + ": end of file");
+    }
+  }
+}
+
 // Anything else that is no regular file is named, at once: a FIFO would
 // block the open, a device would never end.
 TEST(LineReader, OnlyRegularFilesAreOpened) {

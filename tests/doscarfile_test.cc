@@ -1,5 +1,5 @@
-// DOSCAR as a file: what the program does with a name that is no regular
-// file, and with a regular file that only 64-bit file interfaces see (one
+// DOSCAR as a file: what the program does when there is none, with a name
+// that is no regular file, and with a regular file that only 64-bit file interfaces see (one
 // of more than 2 GiB, or dated after January 2038) on every target.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,6 +15,30 @@
 
 namespace spectal::test {
 namespace {
+
+// No DOSCAR to read: the line that says so, right after the heading, and
+// status 1. A directory of that name, or a link to nothing, is none either.
+TEST(DoscarFile, Missing) {
+  const char* const cases[] = {"nothing", "a directory", "a link to nothing"};
+  for (const std::string kind : cases) {
+    SCOPED_TRACE(kind);
+    Scratch dir;
+    if (kind == "a directory") mkdir((dir / "DOSCAR").c_str(), 0755);
+    if (kind == "a link to nothing") {
+      ASSERT_EQ(symlink("nowhere", (dir / "DOSCAR").c_str()), 0);
+    }
+    for (const std::string mode : {"-t", "-ft"}) {
+      const Result r = dir.run({mode});
+      EXPECT_EQ(masked(r.out), bannertext() +
+                                   " ::: TOTAL DOS :::\n"
+                                   " Error! There is no DOSCAR in current directory\n");
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(dir.files(), kind == "nothing" ? std::vector<std::string>{}
+                                               : std::vector<std::string>{"DOSCAR"});
+    }
+  }
+}
 
 // Both passes read DOSCAR from its first line, which only a regular file
 // allows: a FIFO (which would block the second open) and a device (which

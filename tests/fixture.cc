@@ -24,6 +24,15 @@ std::string defaultrow(int atom, int k, int values) {
   return row;
 }
 
+std::string totalrows(const Fixture& f, double shift) {
+  std::string s;
+  for (int k = 1; k <= f.nedos; ++k) {
+    std::string row = defaultrow(0, k, f.ntcol);
+    s += energyfield(-5.0 + k - shift) + row.substr(11) + "\n";
+  }
+  return s;
+}
+
 std::string Fixture::line6() const {
   char buf[128];
   std::snprintf(buf, sizeof buf, "%16.8f%16.8f%5d%16.8f%16.8f", emax, emin, nedos, efermi, 1.0);

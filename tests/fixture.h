@@ -32,4 +32,8 @@ std::string valuefield(int mantissa, int exponent);  // "  0.1234E+01"
 // The default cell values of Fixture.
 std::string defaultrow(int atom, int k, int values);
 
+// The total-DOS rows of a fixture with the default cells, as the program
+// writes them with the energies shifted by `shift`.
+std::string totalrows(const Fixture& f, double shift);
+
 }  // namespace spectal::test

@@ -466,5 +466,20 @@ TEST(ProjectedFiles, ReplacedWhenWrittenKeptWhenRefused) {
   EXPECT_EQ(dir.read("iSUMDOS"), g.sumfile({2, 3, 4}, 0.0));
 }
 
+// A DOSCAR that ends inside the last atom's block: the end-of-file
+// diagnostic for the first row it lacks, and no file.
+TEST(ProjectedRead, EndsInsideTheLastAtom) {
+  Fixture f;
+  std::string text = f.text();
+  text.erase(text.rfind('\n', text.size() - 2) + 1);  // drop the last row
+  Scratch dir;
+  dir.write("DOSCAR", text);
+  Result r = dir.run({"-fa"});
+  EXPECT_EQ(r.err, "spectal: DOSCAR, line 17: end of file\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.ends_with(" Number of grid points:    3\n")) << r.out;
+  EXPECT_EQ(dir.files(), std::vector<std::string>{"DOSCAR"});
+}
+
 }  // namespace
 }  // namespace spectal::test
