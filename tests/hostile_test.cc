@@ -35,8 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const bool kWrapped = std::string(SPECTAL_WRAPPER) != "";
-
 // The files a run left in `dir`, DOSCAR aside.
 std::map<std::string, std::string> leftfiles(const Scratch& dir) {
   std::map<std::string, std::string> files;
@@ -400,11 +398,7 @@ TEST(HostileDoscar, LinesOfAMegabyte) {
 // A line far longer than the buffer is read in bounded memory: what the
 // program reads of a line lies in its first 1199 characters.
 TEST(HostileDoscar, ALongLineInLittleMemory) {
-  if (std::string(SPECTAL_EMULATOR) != "") GTEST_SKIP() << "an address-space limit stops qemu";
-  if (kWrapped) GTEST_SKIP() << "an address-space limit stops the wrapper";
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer needs all the address space";
-#endif
+  if (const char* why = noaddresslimit(true)) GTEST_SKIP() << why;
   const Fixture f;
   std::string text = f.text();
   text.insert(offset(text, 2, 0), std::string(std::size_t{40} << 20, ' '));
@@ -508,10 +502,7 @@ TEST(HostileOutput, ConsoleClosed) {
 // An output file whose buffer cannot be had: the file is left as it was,
 // not emptied. (Run in a child process that has used up its address space.)
 TEST(HostileOutput, NoBufferLeavesTheFileAlone) {
-  if (std::string(SPECTAL_EMULATOR) != "") GTEST_SKIP() << "an address-space limit stops qemu";
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer needs all the address space";
-#endif
+  if (const char* why = noaddresslimit(false)) GTEST_SKIP() << why;
   Scratch dir;
   dir.write("x", "keep");
   pid_t pid = fork();

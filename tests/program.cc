@@ -183,6 +183,17 @@ Result Started::wait() {
   return r;
 }
 
+const char* noaddresslimit(bool started) {
+  if (std::string(SPECTAL_EMULATOR) != "") return "an address-space limit stops qemu";
+  if (started && std::string(SPECTAL_WRAPPER) != "")
+    return "an address-space limit stops the wrapper";
+#if defined(__SANITIZE_ADDRESS__)
+  return "the address sanitizer needs all the address space";
+#else
+  return nullptr;
+#endif
+}
+
 std::string bannertext() {
 #if defined(__x86_64__)
   const char* platform = "For 64-bit Linux";

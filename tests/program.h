@@ -92,6 +92,11 @@ std::string readfile(const std::filesystem::path& path);
 // emulator (qemu-i386), the program, then `args`.
 std::vector<std::string> commandline(const std::vector<std::string>& args);
 
+// Why a limit on the address space cannot be tried in this build, or
+// nullptr: qemu and the address sanitizer need the address space for
+// themselves, and so does the wrapper of a started program (valgrind).
+const char* noaddresslimit(bool started);
+
 // The banner as masked() shows it.
 std::string bannertext();
 // The error block for a reason.

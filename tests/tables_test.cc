@@ -32,11 +32,8 @@ TEST(Tables, InputTableTooLarge) {
   EXPECT_EQ(dir.files(), std::vector<std::string>{"DOSCAR"});
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
 TEST(Tables, OutputTableTooLarge) {
-  if (std::string(SPECTAL_EMULATOR) != "") GTEST_SKIP() << "an address-space limit stops qemu";
-  if (std::string(SPECTAL_WRAPPER) != "")
-    GTEST_SKIP() << "an address-space limit stops the wrapper";
+  if (const char* why = noaddresslimit(true)) GTEST_SKIP() << why;
   Scratch dir;
   dir.write("DOSCAR", hugeheader(0, 99999, 99));  // no LDOS; DOS is 80 MB
   Options opt;
@@ -46,7 +43,6 @@ TEST(Tables, OutputTableTooLarge) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.out.ends_with(" Number of grid points:99999\n")) << r.out;
 }
-#endif
 
 }  // namespace
 }  // namespace spectal::test

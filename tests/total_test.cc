@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -197,60 +198,61 @@ TEST(TotalDos, LettersThatDoNotCount) {
   EXPECT_EQ(dir2.read("iDOS").substr(0, 24), "     -4.000  0.1000-100\n");
 }
 
+// Header lines at their edges: what the summary shows, and the table.
 TEST(TotalDos, HeaderEdges) {
-  {  // NEDOS 0: no rows; line 8 is taken as atom 1's first row
+  struct Case {
+    std::string what;
+    std::string doscar;
+    std::string shows;                // a line of the summary
+    std::optional<std::string> idos;  // the table, where it says more
+  };
+  std::vector<Case> cases;
+  {
     Fixture f;
     f.nedos = 0;
-    Scratch dir;
-    dir.write("DOSCAR", f.text());
-    // Line 7 (atom 1's header) holds no E: the total count is 0.
-    Result r = dir.run({"-t"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find(" Number of grid points:    0\n"), std::string::npos);
-    EXPECT_EQ(dir.read("iDOS"), "");
+    // Line 7 (atom 1's header) is taken as atom 1's first row; it holds no
+    // E, so the total count is 0.
+    cases.push_back({"NEDOS 0: no rows", f.text(), " Number of grid points:    0\n", ""});
   }
-  {  // NATOM 0 is printed and the run goes on; atom 1's row is still counted
+  {
     Fixture f;
     f.natom = 0;
-    Scratch dir;
-    dir.write("DOSCAR", f.text() + f.line6() + "\n" + defaultrow(1, 1, 3) + "\n");
-    Result r = dir.run({"-t"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find(" Number of atoms:    0\n"), std::string::npos);
-    EXPECT_EQ(dir.read("iDOS"), totalrows(f, f.efermi));
+    cases.push_back({"NATOM 0 is printed and the run goes on; atom 1's row is still counted",
+                     f.text() + f.line6() + "\n" + defaultrow(1, 1, 3) + "\n",
+                     " Number of atoms:    0\n", totalrows(f, f.efermi)});
   }
-  {  // a five-digit NEDOS follows the colon directly
+  {
     Fixture f;
     f.nedos = 10001;
     f.row = [](int atom, int k) {
       return energyfield(k * 0.001) +
              (atom == 0 ? "  0.1000E+01  0.2000E+01" : "  0.1000E+01  0.2000E+01  0.3000E+01");
     };
-    Scratch dir;
-    dir.write("DOSCAR", f.text());
-    Result r = dir.run({"-t"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find(" Number of grid points:10001\n"), std::string::npos);
+    cases.push_back({"a five-digit NEDOS follows the colon directly", f.text(),
+                     " Number of grid points:10001\n", std::nullopt});
   }
-  {  // only columns 1-4 of line 1 hold NATOM
-    Fixture f;
-    std::string text = f.text();
+  {
+    std::string text = Fixture().text();
     text.replace(0, text.find('\n'), "12345 junk");
-    Scratch dir;
-    dir.write("DOSCAR", text);
-    Result r = dir.run({"-t"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find(" Number of atoms: 1234\n"), std::string::npos);
+    cases.push_back(
+        {"only columns 1-4 of line 1 hold NATOM", text, " Number of atoms: 1234\n", std::nullopt});
   }
-  {  // a long system name is cut to 40 characters; leading blanks stay
+  {
     Fixture f;
     f.system = "   A very long system name that goes on and on";
+    cases.push_back({"a long system name is cut to 40 characters; leading blanks stay", f.text(),
+                     "\n System name:    A very long system name that goes on\n", std::nullopt});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Scratch dir;
-    dir.write("DOSCAR", f.text());
-    Result r = dir.run({"-t"});
-    EXPECT_NE(r.out.find("\n System name:    A very long system name that goes on\n"),
-              std::string::npos)
-        << r.out;
+    dir.write("DOSCAR", c.doscar);
+    const Result r = dir.run({"-t"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.shows), std::string::npos) << r.out;
+    if (c.idos) {
+      EXPECT_EQ(dir.read("iDOS"), *c.idos);
+    }
   }
 }
 
