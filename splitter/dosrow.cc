@@ -52,9 +52,10 @@ namespace {
 // values, NaN, Inf) go the general way.
 //
 // kDosHigh = 9 is the last be with t <= 2 (t = 3 from be = 10 on), so that
-// 10^(2-t) is a whole power. At kDosLow = -60, t = -19 and 10^(3-t) is
-// already 10^22, the largest exact power (kPow10). kDosZero = 70 rows
-// precede the zeros' row, so that every row index is below 0x80.
+// 10^(2-t) is at least 10^0, a power kPow10 holds. At kDosLow = -60,
+// t = -19 and 10^(3-t) is already 10^22, the largest exact power. The 70
+// exponents' rows come first, then the zeros' (kDosZero = 70): every row
+// index is below 0x80.
 constexpr int kDosLow = -60, kDosHigh = 9;
 constexpr unsigned kDosZero = kDosHigh - kDosLow + 1;  // the row of zeros
 // No row: the general way. The only index with bit 7 (0x80) set.
