@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "doscar.h"
+#include "dosrow.h"
 #include "fields.h"
 #include "lines.h"
 

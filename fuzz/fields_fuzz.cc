@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "broken.h"
-#include "doscar.h"
+#include "dosrow.h"
 #include "fields.h"
 
 namespace {

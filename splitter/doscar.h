@@ -28,16 +28,9 @@ double realfield(const LineReader& in, FieldCursor& row, int w, int d);
 std::int32_t intfield(const LineReader& in, FieldCursor& row, int w);
 
 // Reads the next line as a DOS row: the energy (11 characters, 3 decimals)
-// and n values (12 characters, 4 decimals each) into out[0..n].
+// and n values (12 characters, 4 decimals each) into out[0..n]. A row as
+// the program writes it is read in place (readusualrow); any other, field
+// by field.
 void readrow(LineReader& in, int n, double* out);
-
-// The row as the program writes it, parsed in place: every field in its
-// usual shape ("    -47.434", "  0.1234E+01") and the line exactly as
-// long as its fields. False (nothing stored that matters) for anything
-// else, which readrow then reads field by field.
-bool readusualrow(const char* p, int n, double* out);
-
-// The value count of a row must fit in two digits.
-void checkcount(std::int32_t count, std::string_view file);
 
 }  // namespace spectal

@@ -1,7 +1,5 @@
 #include "fields.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -10,6 +8,7 @@
 #include <limits>
 #include <system_error>
 
+#include "digits.h"
 #include "pow10.h"
 
 namespace spectal {
@@ -23,14 +22,6 @@ constexpr double kPow10Near[51] = {
     1e-12, 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,
     1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,
     1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25};
-
-constexpr std::uint32_t kPow10u[10] = {1,      10,      100,      1000,      10000,
-                                       100000, 1000000, 10000000, 100000000, 1000000000};
-
-constexpr char kPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 // Below 2^31 every k + 0.5 is a double, and the integer part of a double
 // converts with one instruction in both builds.
@@ -57,25 +48,6 @@ char* stars(char* out, int w) { return fill(out, '*', w); }
 
 // w - n blanks, then the n characters of s (n <= w).
 char* right(char* out, int w, const char* s, int n) { return copy(fill(out, ' ', w - n), s, n); }
-
-// Number of decimal digits of n; 1 for 0.
-int digits10(std::uint32_t n) {
-  n |= 1;  // 10^k is even for k >= 1, so this changes no count
-  int t = (std::bit_width(n) * 1233) >> 12;
-  return t + (n >= kPow10u[t]);
-}
-
-// Writes the n low decimal digits of q (leading zeros if q is shorter) so
-// that they end right before p; returns their start.
-char* back_digits(char* p, std::uint32_t q, int n) {
-  for (; n >= 2; n -= 2) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * (q % 100), 2);
-    q /= 100;
-  }
-  if (n > 0) *--p = static_cast<char>('0' + q % 10);
-  return p;
-}
 
 // Blanks over the w places of a field, before its text is written over
 // their right end. Up to 16 places take two overlapping stores and no call.
@@ -108,25 +80,6 @@ char* put_exponent(char* p, int e) {
 }
 
 double scale10(double a, int s) { return s >= 0 ? a * kPow10[s] : a / kPow10[-s]; }
-
-// Sign of the exact a * 10^s - x, where x is that product rounded; a is a
-// normal double and 0 <= s <= 11, so that 10^s = 2^s 5^s has at most 26
-// significant bits. Cut a into its leading 26 bits and the rest: both
-// partial products are then exact, and so is their difference from x.
-// The cut is by masking bits, which no contraction into FMA can disturb.
-int product_error_sign(double a, int s, double x) {
-  double ah = std::bit_cast<double>(std::bit_cast<std::uint64_t>(a) & ~std::uint64_t{0x7ffffff});
-  double al = a - ah;
-  double err = (ah * kPow10[s] - x) + al * kPow10[s];
-  return (err > 0) - (err < 0);
-}
-
-// x = a 10^s rounded, with a fraction of exactly .5: the exact product lies
-// on one side of it, or is that tie, which goes to the even neighbour.
-std::uint32_t round_half(double a, int s, std::int32_t k, double x) {
-  int sign = product_error_sign(a, s, x);
-  return static_cast<std::uint32_t>(k) + (sign > 0 || (sign == 0 && (k & 1)));
-}
 
 // The D digits m and exponent e of a > 0 as 0.m times 10^e, by scaling a
 // with an exact power of ten so that its D digits stand before the point,
@@ -354,192 +307,6 @@ char* putexp_reference(char* out, double v, int w, int d) {
 char* putexp(char* out, double v, int w, int d) {
   if (d >= 1 && d <= 9) return kExpFast[d](out, v, w);
   return putexp_reference(out, v, w, d);
-}
-
-char* putdosenergy(char* out, double v) {
-  // As putfixed_fast<3>, for the magnitudes below a million that fit with
-  // a sign and want no asterisks.
-  const double a = std::fabs(v);
-  const double x = a * 1000.0;
-  if (!(x < 999999999.0)) return putfixed(out, v, 11, 3);
-  const auto k = static_cast<std::int32_t>(x);
-  const double f = x - k;
-  // Energies of 3 decimals minus a Fermi level of 4 often land on k + .5.
-  const std::uint32_t n =
-      f != 0.5 ? static_cast<std::uint32_t>(k) + (f > 0.5) : round_half(a, 3, k, x);
-  constexpr std::uint64_t kBlanks = 0x2020202020202020;
-  std::memcpy(out, &kBlanks, 8);
-  std::memcpy(out + 3, &kBlanks, 8);
-  char* p = back_digits(out + 11, n % 1000, 3);
-  *--p = '.';
-  p = back_digits(p, n / 1000, digits10(n / 1000));
-  if (v < 0 && n != 0) p[-1] = '-';
-  return out + 11;
-}
-
-namespace {
-
-// What putdosvalue needs to know of a binary exponent: for 2^be <= |v| <
-// 2^(be+1), t = floor(be log10 2); the two exact scales 10^(3-t) and
-// 10^(2-t); and for each scale and sign the field's text with "0000" for
-// its digits, as 16 bytes: "  0.0000E+01" (" -0." for a minus) and 4 of
-// padding. Exponents from 2^-60 to 2^9 have a row of their own, and zeros
-// one whose text is "  0.0000E+00". All other values (subnormals, large
-// values, NaN, Inf) go the general way.
-constexpr int kDosLow = -60, kDosHigh = 9;
-constexpr unsigned kDosZero = kDosHigh - kDosLow + 1;  // the row of zeros
-constexpr unsigned kDosFar = 0xFF;                     // no row: the general way
-constexpr unsigned kDosZeroBits = 0xFFF;               // the exponent bits given to zeros
-
-constexpr std::uint32_t text4(const char (&s)[5]) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[0])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(s[1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(s[2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(s[3])) << 24;
-}
-
-constexpr std::uint32_t exponent_text(int e) {
-  const unsigned a = static_cast<unsigned>(e < 0 ? -e : e);
-  return static_cast<std::uint32_t>('E') | static_cast<std::uint32_t>(e < 0 ? '-' : '+') << 8 |
-         (0x30u + a / 10) << 16 | (0x30u + a % 10) << 24;
-}
-
-struct DosRow {
-  double times[2] = {};
-  alignas(16) std::uint32_t text[4][4] = {};  // by scale + 2 * sign
-};
-
-struct DosTables {
-  // By the exponent bits of |v|, 0 to 2047, and kDosZeroBits for zeros.
-  std::uint8_t row[4096];
-  DosRow rows[kDosZero + 1];
-  constexpr DosTables() : row(), rows() {
-    for (int b = 0; b < 4096; ++b) {
-      const int be = b - 1023;
-      row[b] = static_cast<std::uint8_t>(b == kDosZeroBits                 ? kDosZero
-                                         : be >= kDosLow && be <= kDosHigh ? be - kDosLow
-                                                                           : kDosFar);
-    }
-    for (int be = kDosLow; be <= kDosHigh; ++be) {
-      const int t = (be * 78913) >> 18;  // floor(be log10 2)
-      DosRow& r = rows[be - kDosLow];
-      for (int up = 0; up < 2; ++up) {
-        r.times[up] = kPow10[3 - t - up];
-        for (int sign = 0; sign < 2; ++sign) {
-          std::uint32_t* text = r.text[up + 2 * sign];
-          text[0] = sign ? text4(" -0.") : text4("  0.");
-          text[1] = text4("0000");
-          text[2] = exponent_text(t + 1 + up);
-        }
-      }
-    }
-    DosRow& z = rows[kDosZero];
-    z.times[0] = z.times[1] = 1.0;
-    for (std::uint32_t* text : z.text) {
-      text[0] = text4("  0.");  // no sign on zero
-      text[1] = text4("0000");
-      text[2] = text4("E+00");
-    }
-  }
-};
-constexpr DosTables kDos;
-
-// The four digits of 0 to 9999 as text, one load each.
-struct FourDigits {
-  std::uint32_t text[10000];
-  constexpr FourDigits() : text() {
-    for (unsigned n = 0; n < 10000; ++n) {
-      text[n] = (0x30u + n / 1000) | (0x30u + n / 100 % 10) << 8 | (0x30u + n / 10 % 10) << 16 |
-                (0x30u + n % 10) << 24;
-    }
-  }
-};
-constexpr FourDigits kFourDigits;
-
-// A field from its text and its digits. The 16 bytes of the text are
-// stored whole: 4 bytes past the field are overwritten.
-inline void putdosfield(char* out, const std::uint32_t* text, std::uint32_t digits) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                   _mm_load_si128(reinterpret_cast<const __m128i*>(text)));
-  std::memcpy(out + 4, &digits, 4);
-}
-
-}  // namespace
-
-namespace {
-
-// putdosvalue for v[0] and v[1] at once, one value in each half of the SSE
-// registers; false, with nothing written, when either needs the general
-// route. Writes 4 bytes past the two fields.
-//
-// |v| is at least 2^be and so at least 10^t; below 2^(be+1), so below
-// 2 * 10^(t+1). Scaled by 10^(3-t) it lies in [1000, 20000); from 9999.5 on
-// its digits come from one scale less, 10^(2-t), which puts it in
-// [999.95, 2000). Rounding is monotonic and 9999.5 is a double, so a scaled
-// value above it means an exact one above it; at it, or at any k + .5, the
-// exact value may lie on either side, and the general route decides.
-//
-// No branch depends on the data but the rare ones: zeros, a third of a DOS
-// table, have a row of the tables and come out of the same arithmetic as
-// "0000", and the choice of scale is a mask. Masks come from SSE compares,
-// not from flags: a byte set from a flag keeps the rest of its register,
-// which would chain each call to the one before.
-inline bool putdospair(char* out, const double* v) {
-  const __m128d absolute = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
-  const __m128d value = _mm_loadu_pd(v);
-  const __m128d a = _mm_and_pd(value, absolute);
-  // Exponent bits, or kDosZeroBits for a zero (not for a subnormal).
-  const __m128i zero = _mm_castpd_si128(_mm_cmpeq_pd(a, _mm_setzero_pd()));
-  const __m128i exponents =
-      _mm_or_si128(_mm_srli_epi64(_mm_castpd_si128(a), 52), _mm_srli_epi64(zero, 52));
-  const unsigned row0 = kDos.row[_mm_cvtsi128_si32(exponents)];
-  const unsigned row1 = kDos.row[_mm_extract_epi16(exponents, 4)];
-  if ((row0 | row1) & 0x80) return false;  // kDosFar
-  const DosRow& r0 = kDos.rows[row0];
-  const DosRow& r1 = kDos.rows[row1];
-
-  const __m128d x0 = _mm_mul_pd(a, _mm_loadh_pd(_mm_load_sd(&r0.times[0]), &r1.times[0]));
-  const __m128d x1 = _mm_mul_pd(a, _mm_loadh_pd(_mm_load_sd(&r0.times[1]), &r1.times[1]));
-  const __m128d up = _mm_cmpge_pd(x0, _mm_set1_pd(9999.5));
-  const __m128d x = _mm_or_pd(_mm_and_pd(up, x1), _mm_andnot_pd(up, x0));
-  const __m128i m = _mm_cvtpd_epi32(x);
-  const __m128d f = _mm_and_pd(_mm_sub_pd(x, _mm_cvtepi32_pd(m)), absolute);
-  const __m128d tie =
-      _mm_or_pd(_mm_cmpeq_pd(f, _mm_set1_pd(0.5)), _mm_cmpeq_pd(x0, _mm_set1_pd(9999.5)));
-  if (_mm_movemask_pd(tie)) return false;
-
-  // Bit 0: the scale of v[0], bit 1: its sign; bits 2 and 3 the same for
-  // v[1]. A sign is bit 31 of a double's upper half; a scale's mask fills
-  // both halves.
-  const unsigned pick = (static_cast<unsigned>(_mm_movemask_ps(_mm_castpd_ps(value))) & 0b1010) |
-                        (static_cast<unsigned>(_mm_movemask_ps(_mm_castpd_ps(up))) & 0b0101);
-  putdosfield(out, r0.text[pick & 3], kFourDigits.text[_mm_cvtsi128_si32(m)]);
-  putdosfield(out + 12, r1.text[pick >> 2], kFourDigits.text[_mm_extract_epi16(m, 2)]);
-  return true;
-}
-
-}  // namespace
-
-char* putdosvalue(char* out, double v) {
-  const double both[2] = {v, v};
-  char text[28];
-  if (!putdospair(text, both)) return putexp(out, v, 12, 4);
-  std::memcpy(out, text, 12);
-  return out + 12;
-}
-
-char* putdosrow(char* out, const double* row, int n, double shift) {
-  out = putdosenergy(out, row[0] - shift);
-  int j = 1;
-  for (; j < n; j += 2, out += 24) {
-    if (!putdospair(out, row + j)) {
-      putdosvalue(out, row[j]);
-      putdosvalue(out + 12, row[j + 1]);
-    }
-  }
-  if (j == n) out = putdosvalue(out, row[j]);
-  *out++ = '\n';
-  return out;
 }
 
 char* putint(char* out, std::int32_t v, int w, int m) {

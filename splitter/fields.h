@@ -32,18 +32,6 @@ char* putexp(char* out, double v, int w, int d);
 char* putfixed_reference(char* out, double v, int w, int d);
 char* putexp_reference(char* out, double v, int w, int d);
 
-// The two fields of a DOS row, as putfixed(out, v, 11, 3) and
-// putexp(out, v, 12, 4) write them, by a shorter route for the values a
-// DOS table holds. Each writes exactly 11 or 12 characters.
-char* putdosenergy(char* out, double v);
-char* putdosvalue(char* out, double v);
-
-// A whole DOS row: the energy row[0] - shift, the n values row[1..n] and a
-// line feed; 11 + 12 n + 1 characters. Values are stored 16 bytes at a
-// time: out must have room for kDosRowSlack bytes more.
-constexpr std::size_t kDosRowSlack = 3;
-char* putdosrow(char* out, const double* row, int n, double shift);
-
 // Integer field: w characters, right-justified, at least m digits (m = 0:
 // at least one). Asterisks when sign and digits need more than w places.
 char* putint(char* out, std::int32_t v, int w, int m = 0);

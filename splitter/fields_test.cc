@@ -7,13 +7,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
-#include <random>
 #include <string>
 #include <system_error>
 
 #include "property_count.h"
+#include "test_doubles.h"
 
 namespace spectal {
 namespace {
@@ -500,38 +499,6 @@ TEST(ReadText, Values) {
 // from_chars, over random doubles and values next to the hard cases: exact
 // ties, carries, powers of ten and the ends of the range.
 
-class Doubles {
- public:
-  // Random bit patterns, finite only: every magnitude alike.
-  double any() {
-    for (;;) {
-      double v = std::bit_cast<double>(rng_());
-      if (std::isfinite(v)) return v;
-    }
-  }
-  // Log-uniform magnitude in [10^lo, 10^hi), random sign.
-  double spread(double lo, double hi) {
-    double v = std::pow(10.0, std::uniform_real_distribution<double>(lo, hi)(rng_));
-    return (rng_() & 1) ? -v : v;
-  }
-  // (k + half) 10^-e, then a few ulps either way: ties and near ties.
-  double near_tie(std::uint64_t kmax, int e) {
-    double k = static_cast<double>(rng_() % kmax);
-    double v = (k + 0.5) / std::pow(10.0, e);
-    return nudge(v);
-  }
-  double nudge(double v) {
-    int steps = static_cast<int>(rng_() % 7) - 3;
-    for (; steps > 0; --steps) v = std::nextafter(v, kInf);
-    for (; steps < 0; ++steps) v = std::nextafter(v, -kInf);
-    return (rng_() & 1) ? -v : v;
-  }
-  std::uint64_t next() { return rng_(); }
-
- private:
-  std::mt19937_64 rng_{20240601};
-};
-
 TEST(Property, FixedMatchesReference) {
   struct Shape {
     int w, d;
@@ -587,67 +554,6 @@ TEST(Property, ExpMatchesReference) {
     }
     ASSERT_EQ(exp(v, s.w, s.d), exp_ref(v, s.w, s.d))
         << std::hexfloat << v << std::defaultfloat << " = " << v << " in " << s.w << "." << s.d;
-  }
-}
-
-// The DOS-row writers against the general route: values as DOSCAR holds
-// them (four digits, shifted energies), and every hard case as above.
-TEST(Property, DosRowWritersMatchReference) {
-  Doubles gen;
-  int n = property_count();
-  char got[16], want[16];
-  double row[16];
-  int filled = 0;
-  for (int i = 0; i < n; ++i) {
-    double v = 0;
-    int e = static_cast<int>(gen.next() % 60) - 30;
-    switch (i % 9) {
-      case 0: v = gen.any(); break;
-      case 1: v = gen.spread(-30, 30); break;
-      case 2: v = gen.near_tie(10000, 4 - e); break;
-      case 3: v = gen.nudge(std::pow(10.0, e) * (1 - 0.00005 * (gen.next() & 1))); break;
-      case 4: {  // a field of DOSCAR read back
-        double m = static_cast<double>(gen.next() % 10000);
-        int k = e - 4;
-        v = k >= 0 ? m * std::pow(10.0, k) : m / std::pow(10.0, -k);
-        break;
-      }
-      case 5:  // an energy of 3 decimals minus a Fermi level of 4
-        v = static_cast<double>(static_cast<int>(gen.next() % 200000) - 100000) / 1000 -
-            static_cast<double>(gen.next() % 100000) / 10000;
-        break;
-      case 6: v = gen.near_tie(std::uint64_t{1} << (gen.next() % 34), 3); break;
-      case 7: v = gen.spread(-330, 310); break;
-      case 8:  // next to the binary exponents where the fast route ends
-        v = gen.nudge(
-            std::ldexp(gen.next() & 1 ? 1.0 : -1.0, static_cast<int>(gen.next() % 80) - 66));
-        break;
-    }
-    putdosvalue(got, v);
-    putexp_reference(want, v, 12, 4);
-    ASSERT_EQ(std::string(got, 12), std::string(want, 12)) << std::hexfloat << v;
-    putdosenergy(got, v);
-    putfixed_reference(want, v, 11, 3);
-    ASSERT_EQ(std::string(got, 11), std::string(want, 11)) << std::hexfloat << v;
-
-    // Whole rows, whose values go two at a time: the same cases, mixed
-    // with zeros, in rows of 1 to 9 values, so that each case meets every
-    // kind of neighbour and the odd value at the end.
-    row[filled++] = i % 3 == 0 ? 0.0 : v;
-    if (filled >= 2 + static_cast<int>(i / 10 % 9)) {
-      const int values = filled - 1;
-      char line[16 * 12];
-      std::memset(line, '#', sizeof line);
-      char* end = putdosrow(line, row, values, 0.25);
-      ASSERT_EQ(std::string(end + kDosRowSlack, line + sizeof line),
-                std::string(static_cast<std::size_t>(line + sizeof line - end) - kDosRowSlack, '#'))
-          << "wrote past its room";
-      std::string expect(want, putfixed_reference(want, row[0] - 0.25, 11, 3));
-      for (int j = 1; j <= values; ++j) expect.append(want, putexp_reference(want, row[j], 12, 4));
-      expect += '\n';
-      ASSERT_EQ(std::string(line, end), expect) << std::hexfloat << row[1] << " " << row[2];
-      filled = 0;
-    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "dosrow.h"
 #include "failure.h"
 
 namespace spectal {

@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "doscar.h"
-#include "fields.h"
+#include "dosrow.h"
 #include "outfile.h"
 
 namespace spectal {
