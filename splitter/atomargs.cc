@@ -24,9 +24,7 @@ std::string SUFFIX(std::int32_t atom) {
 std::string atomfilename(std::int32_t atom) { return "iLDOS" + SUFFIX(atom); }
 
 std::string atomfilename(std::string_view given, std::int32_t atom) {
-  std::size_t last = given.find_last_not_of(' ');
-  given = last == std::string_view::npos ? std::string_view() : given.substr(0, last + 1);
-  return std::string(given) + SUFFIX(atom);
+  return std::string(trimblanks(given)) + SUFFIX(atom);
 }
 
 }  // namespace spectal

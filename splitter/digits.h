@@ -10,6 +10,9 @@
 
 namespace spectal {
 
+// Eight blanks, to fill the places of a field 8 (or 4) bytes at a time.
+inline constexpr std::uint64_t kBlanks = 0x2020202020202020;
+
 inline constexpr std::uint32_t kPow10u[10] = {1,      10,      100,      1000,      10000,
                                               100000, 1000000, 10000000, 100000000, 1000000000};
 

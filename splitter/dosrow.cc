@@ -30,8 +30,7 @@ char* putdosenergy(char* out, double v) {
   // Energies of 3 decimals minus a Fermi level of 4 often land on k + .5.
   const std::uint32_t n =
       f != 0.5 ? static_cast<std::uint32_t>(k) + (f > 0.5) : round_half(a, 3, k, x);
-  // Eight blanks (0x20) twice, at 0 and 3: the 11 places.
-  constexpr std::uint64_t kBlanks = 0x2020202020202020;
+  // Eight blanks twice, at 0 and 3: the 11 places.
   std::memcpy(out, &kBlanks, 8);
   std::memcpy(out + 3, &kBlanks, 8);
   char* p = back_digits(out + 11, n % 1000, 3);

@@ -52,7 +52,6 @@ char* right(char* out, int w, const char* s, int n) { return copy(fill(out, ' ',
 // Blanks over the w places of a field, before its text is written over
 // their right end. Up to 16 places take two overlapping stores and no call.
 void blank_field(char* out, int w) {
-  constexpr std::uint64_t kBlanks = 0x2020202020202020;
   if (w >= 8 && w <= 16) {
     std::memcpy(out, &kBlanks, 8);
     std::memcpy(out + w - 8, &kBlanks, 8);

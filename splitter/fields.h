@@ -85,6 +85,11 @@ class FieldCursor {
   std::size_t pos_ = 0;
 };
 
+// A text of fixed width without the blanks that pad it on the right.
+constexpr std::string_view trimblanks(std::string_view s) {
+  return s.substr(0, s.find_last_not_of(' ') + 1);  // npos + 1 is 0: all blanks give ""
+}
+
 // Reads a text field into a text of L characters: the last L characters of
 // a field of width w >= L, else the field's w characters followed by blanks.
 // `field` is what FieldCursor::text(w) gave; positions past it are blanks.

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "failure.h"
+#include "fields.h"
 
 namespace spectal {
 
@@ -36,7 +37,7 @@ std::string outputpath(std::string_view name) {
   std::size_t first = name.find_first_not_of(' ');
   if (first == std::string_view::npos)
     throw Failure("cannot create an output file: the name is empty");
-  name = name.substr(first, name.find_last_not_of(' ') + 1 - first);
+  name = trimblanks(name.substr(first));
   if (name.size() >= 2 && name[0] == '~' && name[1] == '/') {
     const char* home = std::getenv("HOME");
     if (!home || !*home) throw Failure(std::string(name) + ": cannot create: HOME is not set");

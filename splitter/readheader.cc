@@ -80,9 +80,7 @@ Header readheader(Console& con, const Doscar& doscar) {
   h.NPCOL = countcolumns(in->next());
   in->close();
 
-  std::string_view name(SYSTEM, sizeof SYSTEM);
-  std::size_t last = name.find_last_not_of(' ');
-  con.line("System name: ", last == std::string_view::npos ? "" : name.substr(0, last + 1));
+  con.line("System name: ", trimblanks(std::string_view(SYSTEM, sizeof SYSTEM)));
   classify(con, h.NTCOL, h.NPCOL);
 
   char buf[64];

@@ -8,6 +8,7 @@
 
 #include "console.h"
 #include "failure.h"
+#include "fields.h"
 #include "frame.h"
 
 namespace spectal {
@@ -42,7 +43,7 @@ void run(Console& con, const Command& cmd, const Doscar& doscar) {
 
   // The dispatch and the frame's f test look at ARGV without its trailing
   // blanks.
-  const std::string_view mode = ARGV.substr(0, ARGV.find_last_not_of(' ') + 1);
+  const std::string_view mode = trimblanks(ARGV);
   if (mode == "-h") {
     if (cmd.count > 1) refuse(con, manarg);
     help(con);
