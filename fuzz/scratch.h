@@ -1,6 +1,7 @@
 // The fuzz targets that run the whole program: a scratch directory that the
-// process enters once and leaves (removed) at exit, the run itself with its
-// console captured, and the files it left, collected and removed.
+// process enters once and leaves (removed) at exit or on a broken rule, the
+// run itself with its console captured, and the files it left, collected
+// and removed.
 #pragma once
 
 #include <dirent.h>
@@ -51,16 +52,19 @@ inline std::map<std::string, std::string> sweep() {
   return files;
 }
 
+// Leaves the scratch directory and removes it, with whatever is in it.
+inline void leave() {
+  sweep();
+  if (chdir("/") == 0) rmdir(scratchdir().c_str());
+}
+
 // Creates the scratch directory and makes it the current one, once.
 inline void enter() {
   static const bool done = [] {
     char tmpl[] = "/tmp/spectal-fuzz-XXXXXX";
     if (!mkdtemp(tmpl) || chdir(tmpl) != 0) std::abort();
     scratchdir() = tmpl;
-    std::atexit([] {
-      sweep();
-      if (chdir("/") == 0) rmdir(scratchdir().c_str());
-    });
+    std::atexit(leave);
     return true;
   }();
   (void)done;
@@ -87,6 +91,7 @@ inline void check(const outcome::Run& r, std::string_view doscar) {
   for (const std::string& a : r.args) std::fprintf(stderr, " '%s'", a.c_str());
   std::fprintf(stderr, "\nstatus %d\nstdout:\n%s\nstderr:\n%s\n", r.status, r.out.c_str(),
                r.err.c_str());
+  leave();  // abort skips the exit handlers
   std::abort();
 }
 
