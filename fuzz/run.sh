@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang (address and undefined-behaviour
 # sanitizers) in build/fuzz and runs each for a bounded time from its seed
 # corpus in fuzz/corpus/<target>. Fails on any crash, sanitizer report or
-# broken rule. Needs clang and libclang-rt-14-dev (Debian).
+# broken rule. Needs clang and its runtime (Debian: libclang-rt-N-dev for
+# clang N), which it installs as ./check does when they are missing.
 #
 #   fuzz/run.sh [seconds per target, default 60]
 #
@@ -10,6 +11,8 @@
 # the repository; a crashing input is left as build/fuzz/crash-<target>-*.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source misc/packages.sh
+require clang clang-runtime cmake ninja-build
 
 seconds=${1:-60}
 build=build/fuzz
@@ -17,7 +20,7 @@ here=$PWD  # the targets that run the program work in a directory of their own
 targets=(program fields atomnumber arguments)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DSPECTAL_FUZZ=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DSPECTAL_FUZZ=ON -DSPECTAL_WERROR=ON \
   "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
   >/dev/null
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
