@@ -1,7 +1,7 @@
 // The whole program on a fixed DOSCAR of three atoms, with a command line
 // made of the input: arguments separated by NUL bytes, the first of them the
 // mode. Output names are kept to plain names in the scratch directory (a
-// slash becomes an underscore). Every run must end as fuzz/outcome.h says.
+// slash becomes an underscore). Every run must end as tests/support/outcome.h says.
 #include <cstddef>
 #include <cstdint>
 #include <string>

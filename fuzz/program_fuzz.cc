@@ -1,7 +1,7 @@
 // The whole program on a DOSCAR made of the input: byte 0 picks one of a few
 // command lines (its low 7 bits) and whether both passes read DOSCAR from
 // memory or from the file (its high bit); the rest is DOSCAR. Every run must
-// end as fuzz/outcome.h says.
+// end as tests/support/outcome.h says.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "doubles.h"
 #include "failure.h"
-#include "test_doubles.h"
 
 namespace spectal {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "doubles.h"
 #include "fields.h"
 #include "property_count.h"
-#include "test_doubles.h"
 
 namespace spectal {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "doubles.h"
 #include "property_count.h"
-#include "test_doubles.h"
 
 namespace spectal {
 namespace {

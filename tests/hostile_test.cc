@@ -1,7 +1,7 @@
 // Hostile input: DOSCAR files cut short, changed at random or odd in their
 // bytes, line ends and counts, and output files that cannot be made or
 // written. Whatever comes, a run ends with status 0, 1 or 2 as
-// fuzz/outcome.h states, never by a signal, and never leaves a wrong file.
+// tests/support/outcome.h states, never by a signal, and never leaves a wrong file.
 //
 // Most cases run the program in-process (spectal::spectal on DOSCAR bytes,
 // inside a scratch directory): fast in every build. The cases where a real
@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "../fuzz/outcome.h"
+#include "outcome.h"
 #include "failure.h"
 #include "fixture.h"
 #include "outfile.h"
@@ -232,7 +232,7 @@ struct OddCase {
   std::string shows = {};  // a piece of standard output the run must print
 };
 
-// Odd bytes and counts. Each run also keeps the rule of fuzz/outcome.h.
+// Odd bytes and counts. Each run also keeps the rule of tests/support/outcome.h.
 // A field with a control character in it is quoted with that character as
 // \xNN: a NUL used to end the diagnostic there, a carriage return to put
 // the cursor back over it.
