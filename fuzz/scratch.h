@@ -78,7 +78,7 @@ inline outcome::Run run(const std::vector<std::string>& args, std::string_view d
   enter();
   outcome::Run r = outcome::inprocess(args, doscar, fromfile);
   r.files = sweep();
-  r.files.erase("DOSCAR");
+  if (fromfile) r.files.erase("DOSCAR");
   return r;
 }
 

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "outcome.h"
 #include "failure.h"
 #include "fixture.h"
+#include "outcome.h"
 #include "outfile.h"
 #include "program.h"
 #include "spectal.h"
