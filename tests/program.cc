@@ -60,6 +60,10 @@ std::vector<std::string> Scratch::files() const {
   return names;
 }
 
+namespace {
+
+// The command line that starts spectal: the wrapper (valgrind), the
+// emulator (qemu-i386), the program, then `args`.
 std::vector<std::string> commandline(const std::vector<std::string>& args) {
   std::vector<std::string> words;
   std::istringstream wrapper(SPECTAL_WRAPPER);  // words separated by blanks
@@ -70,6 +74,8 @@ std::vector<std::string> commandline(const std::vector<std::string>& args) {
   words.insert(words.end(), args.begin(), args.end());
   return words;
 }
+
+}  // namespace
 
 std::unique_ptr<Started> Scratch::start(const std::vector<std::string>& args,
                                         const Options& opt) const {

@@ -88,10 +88,6 @@ class Scratch {
 // The whole content of a file.
 std::string readfile(const std::filesystem::path& path);
 
-// The command line that starts spectal: the wrapper (valgrind), the
-// emulator (qemu-i386), the program, then `args`.
-std::vector<std::string> commandline(const std::vector<std::string>& args);
-
 // Why a limit on the address space cannot be tried in this build, or
 // nullptr: qemu and the address sanitizer need the address space for
 // themselves, and so does the wrapper of a started program (valgrind).
