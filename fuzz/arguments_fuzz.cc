@@ -1,5 +1,6 @@
-// The whole program on a fixed DOSCAR of three atoms, with a command line
-// made of the input: arguments separated by NUL bytes, the first of them the
+// The whole program on a fixed DOSCAR of three atoms, read from the file
+// DOSCAR (so that an output name can lead to it), with a command line made
+// of the input: arguments separated by NUL bytes, the first of them the
 // mode. Output names are kept to plain names in the scratch directory (a
 // slash becomes an underscore). Every run must end as tests/support/outcome.h says.
 #include <cstddef>
@@ -45,6 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (a == "." || a == "..") a = "_";
   }
   if (args.size() == 1 && args[0].empty()) args.clear();  // no argument at all
-  spectal::fuzz::check(spectal::fuzz::run(args, kDoscar), kDoscar);
+  spectal::fuzz::check(spectal::fuzz::run(args, kDoscar, true), kDoscar);
   return 0;
 }

@@ -77,8 +77,7 @@ inline outcome::Run run(const std::vector<std::string>& args, std::string_view d
                         bool fromfile = false) {
   enter();
   outcome::Run r = outcome::inprocess(args, doscar, fromfile);
-  r.files = sweep();
-  if (fromfile) r.files.erase("DOSCAR");
+  r.files = sweep();  // with the DOSCAR read from the file, which must be as written
   return r;
 }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "fileid.h"
+
 namespace spectal {
 
 // The size of the program's read buffer.
@@ -53,6 +55,8 @@ class LineReader {
   // Number of the line last taken (0 before the first).
   std::int64_t lineno() const { return lineno_; }
   const std::string& name() const { return name_; }
+  // The file being read, as it is now; unknown for bytes in memory.
+  FileId identity() const { return fd_ >= 0 ? fileid(fd_) : FileId{}; }
 
   // Closes the file; further reads see the end of the file.
   void close();

@@ -69,44 +69,68 @@ void discardopenoutput() {
 namespace {
 
 // Opens an output file so that a signal handler never finds it open but not
-// recorded: a signal that comes during the open waits until openfd is set.
-// A FIFO without a reader fails that open at once (ENXIO, the open may not
-// wait with signals held); it is opened again, waiting for its reader, and
-// needs no record, since a FIFO is never discarded.
-int openoutput(const char* path) {
-  sigset_t all, old;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &old);
-  const int fd =
-      ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  const int err = errno;
-  openfd = fd;
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-  if (fd >= 0) {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+// recorded, and so that the input is never emptied. With signals held (a
+// signal that comes meanwhile waits until openfd is set), the file is
+// opened without O_TRUNC, told apart from the input, and only then emptied
+// and recorded. A FIFO without a reader fails that open at once (ENXIO:
+// the open may not wait with signals held); it is opened again, waiting
+// for its reader, and needs no record, since a FIFO is never discarded.
+// That waiting open takes a FIFO only: if the name is no FIFO by then
+// (removed or replaced by another program), the recorded open comes again.
+int openoutput(const char* path, const FileId& input, bool& isinput) {
+  for (;;) {
+    sigset_t all, old;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    int err = errno;
+    if (fd >= 0) {
+      struct stat st;
+      const bool known = ::fstat(fd, &st) == 0;
+      isinput = known && samefile(fileid(st), input);
+      if (!known || isinput || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+        err = errno;
+        ::close(fd);
+        fd = -1;
+      }
+    }
+    openfd = fd;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (fd >= 0) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    if (isinput || err != ENXIO) {
+      errno = err;
+      return -1;
+    }
+    int waited;
+    do {
+      waited = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (waited < 0 && errno == EINTR);
+    if (waited < 0) {
+      if (errno != ENOENT) return -1;
+      continue;  // the name is gone: create it, recorded
+    }
+    struct stat st;
+    if (::fstat(waited, &st) == 0 && S_ISFIFO(st.st_mode)) return waited;
+    ::close(waited);
   }
-  if (err != ENXIO) {
-    errno = err;
-    return -1;
-  }
-  int waited;
-  do {
-    waited = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
-  } while (waited < 0 && errno == EINTR);
-  return waited;
 }
 
 }  // namespace
 
 // The buffer comes first: a file once opened has been emptied, and must not
 // be left so because memory ran out.
-OutputFile::OutputFile(std::string path) : path_(std::move(path)), buf_(new char[kBlock]) {
+OutputFile::OutputFile(std::string path, const FileId& input)
+    : path_(std::move(path)), buf_(new char[kBlock]) {
   openpath = path_.c_str();
-  fd_ = openoutput(path_.c_str());
+  bool isinput = false;
+  fd_ = openoutput(path_.c_str(), input, isinput);
   if (fd_ < 0) {
     const int err = errno;
     forget();
+    if (isinput) throw Failure(path_ + ": cannot create: it is DOSCAR, the input");
     throw Failure(path_ + ": cannot create: " + std::strerror(err));
   }
   struct stat st;

@@ -1,7 +1,9 @@
 // An output file written in large blocks.
 //
 // The file is created, or emptied when it exists (keeping its permissions);
-// a new file gets read and write for all less the umask. A table that is
+// a new file gets read and write for all less the umask. The input file
+// is never opened for writing: a name that leads to it is refused, and it
+// stays as it is. A table that is
 // not complete is never left under a name: if writing fails part way, or a
 // signal ends the run while the file is open, a regular file is emptied and
 // its name removed when the name is the file itself (not a symbolic link,
@@ -15,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "fileid.h"
+
 namespace spectal {
 
 // The path an output name stands for: leading and trailing blanks dropped,
@@ -24,8 +28,9 @@ std::string outputpath(std::string_view name);
 
 class OutputFile {
  public:
-  // Opens `path` for writing; throws a Failure naming it if that fails.
-  explicit OutputFile(std::string path);
+  // Opens `path` for writing; throws a Failure naming it if that fails, or
+  // if the file it opens is `input`.
+  explicit OutputFile(std::string path, const FileId& input = {});
   ~OutputFile();  // closes without reporting; call close() to finish
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;

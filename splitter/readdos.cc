@@ -9,10 +9,26 @@ namespace spectal {
 
 namespace {
 
-std::unique_ptr<LineReader> reopen(const Doscar& doscar) {
+// A new VASP run in the same directory may replace DOSCAR, or write it
+// anew, between the passes or during this one: rows read from that file
+// would be taken for the blocks that the header describes.
+void checkunchanged(const LineReader& in, const FileId& asread) {
+  if (!unchanged(in.identity(), asread)) {
+    throw Failure("DOSCAR: changed during the run (replaced or rewritten by another program)");
+  }
+}
+
+std::unique_ptr<LineReader> reopen(const Doscar& doscar, const FileId& asread) {
   std::unique_ptr<LineReader> in = doscar.open();
   if (!in) throw Failure("DOSCAR: cannot open for reading");
+  checkunchanged(*in, asread);
   return in;
+}
+
+void closedoscar(Console& con, LineReader& in, const FileId& asread) {
+  checkunchanged(in, asread);
+  con.line("Closing DOSCAR file...");
+  in.close();
 }
 
 void readrows(LineReader& in, double* table, std::int32_t rows, std::int32_t n) {
@@ -23,28 +39,26 @@ void readrows(LineReader& in, double* table, std::int32_t rows, std::int32_t n) 
 
 }  // namespace
 
-void readtdos(Console& con, const Doscar& doscar, double* TDOS, std::int32_t NEDOS,
-              std::int32_t NTCOL) {
+void readtdos(Console& con, const Doscar& doscar, const FileId& asread, double* TDOS,
+              std::int32_t NEDOS, std::int32_t NTCOL) {
   checkcount(NTCOL, "DOSCAR");
-  std::unique_ptr<LineReader> in = reopen(doscar);
+  std::unique_ptr<LineReader> in = reopen(doscar, asread);
   in->skip(6);
   readrows(*in, TDOS, NEDOS, NTCOL);
-  con.line("Closing DOSCAR file...");
-  in->close();
+  closedoscar(con, *in, asread);
 }
 
-void readdos(Console& con, const Doscar& doscar, std::int32_t NATOM, double* LDOS,
-             std::int32_t NEDOS, std::int32_t NPCOL) {
+void readdos(Console& con, const Doscar& doscar, const FileId& asread, std::int32_t NATOM,
+             double* LDOS, std::int32_t NEDOS, std::int32_t NPCOL) {
   checkcount(NPCOL, "DOSCAR");
-  std::unique_ptr<LineReader> in = reopen(doscar);
+  std::unique_ptr<LineReader> in = reopen(doscar, asread);
   in->skip(std::int64_t{6} + NEDOS);
   const std::size_t block = blocksize(NEDOS, NPCOL);
   for (std::int32_t a = 0; a < NATOM; ++a) {
     in->skip();  // the atom's own header line
     readrows(*in, LDOS + static_cast<std::size_t>(a) * block, NEDOS, NPCOL);
   }
-  con.line("Closing DOSCAR file...");
-  in->close();
+  closedoscar(con, *in, asread);
 }
 
 }  // namespace spectal

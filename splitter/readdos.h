@@ -5,13 +5,19 @@
 
 #include "console.h"
 #include "doscar.h"
+#include "fileid.h"
 
 namespace spectal {
 
+// Both data passes read the DOSCAR that the header pass read: `asread` is
+// that file as it was then. When DOSCAR is another file now, or another
+// program has rewritten it, by the open or by the last row, the run ends
+// with a diagnostic.
+
 // The data pass for the total DOS: rows 7 to 6 + NEDOS of DOSCAR into TDOS
 // (NEDOS rows of 1 + NTCOL doubles, energy first).
-void readtdos(Console& con, const Doscar& doscar, double* TDOS, std::int32_t NEDOS,
-              std::int32_t NTCOL);
+void readtdos(Console& con, const Doscar& doscar, const FileId& asread, double* TDOS,
+              std::int32_t NEDOS, std::int32_t NTCOL);
 
 // The data pass for the projected DOS: the blocks of all atoms into LDOS.
 // Each atom's block is contiguous, laid out as a DOS table, so atom a
@@ -22,7 +28,7 @@ inline std::size_t blocksize(std::int32_t NEDOS, std::int32_t NPCOL) {
   return (NEDOS > 0 ? static_cast<std::size_t>(NEDOS) : 0) * (1 + static_cast<std::size_t>(NPCOL));
 }
 
-void readdos(Console& con, const Doscar& doscar, std::int32_t NATOM, double* LDOS,
-             std::int32_t NEDOS, std::int32_t NPCOL);
+void readdos(Console& con, const Doscar& doscar, const FileId& asread, std::int32_t NATOM,
+             double* LDOS, std::int32_t NEDOS, std::int32_t NPCOL);
 
 }  // namespace spectal

@@ -62,6 +62,7 @@ Header readheader(Console& con, const Doscar& doscar) {
   con.line("Opening DOSCAR file...");
 
   Header h;
+  h.file = in->identity();
   FieldCursor line1(in->next());
   h.NATOM = intfield(*in, line1, 4);
   in->skip(3);

@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "doscar.h"
+#include "fileid.h"
 
 namespace spectal {
 
@@ -15,6 +16,7 @@ struct Header {
   std::int32_t NEDOS = 0;
   std::int32_t NTCOL = 0;
   std::int32_t NPCOL = 0;
+  FileId file;  // DOSCAR as the header pass opened it
 };
 
 // The header pass: reads lines 1 to 8 + NEDOS of DOSCAR, counts the value

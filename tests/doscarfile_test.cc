@@ -1,6 +1,7 @@
 // DOSCAR as a file: what the program does when there is none, with a name
-// that is no regular file, and with a regular file that only 64-bit file interfaces see (one
-// of more than 2 GiB, or dated after January 2038) on every target.
+// that is no regular file, with a regular file that only 64-bit file
+// interfaces see (one of more than 2 GiB, or dated after January 2038) on
+// every target, and with one that another program changes during the run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -102,6 +103,64 @@ TEST(DoscarFile, LargeAndLateFilesAreRead) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(dir.read("iDOS"), ref.read("iDOS"));
+  }
+}
+
+// Another program (a new VASP run in the same directory) gives DOSCAR a new
+// content while the run reads it: renamed over it between the two passes,
+// written into it between them, or written into it during the data pass.
+// The header describes the old file, so the rows of the new one must not be
+// taken for its blocks: the run ends with a diagnostic after the header
+// summary and writes nothing. (tests/meddle.cc makes the change.)
+TEST(DoscarFile, ChangedDuringTheRunEndsIt) {
+  const Fixture f;
+  Fixture bigger;  // another calculation: spin-polarised, 3 atoms, 30 points
+  bigger.natom = 3;
+  bigger.nedos = 30;
+  bigger.ntcol = 4;
+  bigger.npcol = 6;
+  Fixture same;  // other values, the same size to the byte
+  same.row = [](int atom, int k) { return defaultrow(atom + 4, k, atom == 0 ? 2 : 3); };
+  ASSERT_EQ(same.text().size(), f.text().size());
+  ASSERT_NE(same.text(), f.text());
+
+  struct Case {
+    std::string meddle;  // SPECTAL_MEDDLE_DOSCAR
+    const Fixture* next;
+  };
+  const Case cases[] = {
+      {"none", &same},  // the preload alone changes nothing
+      {"replace", &bigger}, {"replace", &same}, {"rewrite", &bigger},
+      {"rewrite", &same},   {"during", &same},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-t"}, std::vector<std::string>{"-p", "2"}}) {
+      SCOPED_TRACE(c.meddle + ", " + args[0]);
+      Scratch dir;
+      dir.write("DOSCAR", f.text());
+      // Written long before the run, as a DOSCAR is.
+      const timespec times[2] = {{1577836800, 0}, {1577836800, 0}};  // 2020-01-01
+      ASSERT_EQ(utimensat(AT_FDCWD, (dir / "DOSCAR").c_str(), times, 0), 0);
+      dir.write("DOSCAR.next", c.next->text());
+      Options opt;
+      opt.meddle = true;
+      opt.env["SPECTAL_MEDDLE_DOSCAR"] = c.meddle;
+      const Result r = dir.run(args, opt);
+      if (c.meddle == "none") {
+        EXPECT_EQ(r.status, 0) << r.err;
+        continue;
+      }
+      EXPECT_EQ(r.err,
+                "spectal: DOSCAR: changed during the run (replaced or rewritten by another "
+                "program)\n");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(r.out.ends_with("\n Number of grid points:    3\n")) << r.out;
+      EXPECT_EQ(dir.read("DOSCAR"), c.next->text());
+      std::vector<std::string> files = dir.files();
+      std::erase(files, "DOSCAR.next");
+      EXPECT_EQ(files, std::vector<std::string>{"DOSCAR"});
+    }
   }
 }
 

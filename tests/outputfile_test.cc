@@ -1,12 +1,14 @@
-// The output file end to end, through the total-DOS mode: the row widths,
-// the names and places a name stands for, replacing a file and its
-// permissions, the files that cannot be made, and a write that fails part
-// way.
+// The output file end to end, mostly through the total-DOS mode: the row
+// widths, the names and places a name stands for, replacing a file and its
+// permissions, the files that cannot be made, a name that leads to DOSCAR,
+// a write that fails part way, and an output FIFO that another program
+// takes away.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -124,6 +126,45 @@ TEST(OutputFile, Failures) {
   }
 }
 
+// An output name that opens DOSCAR itself (as given, blank-padded, or
+// through a symbolic or a hard link) would replace the input, often hours
+// of computing, with a table: it is refused like a file that cannot be
+// made, and DOSCAR stays as it was.
+TEST(OutputFile, DoscarIsNeverAnOutput) {
+  Fixture f;
+  struct Case {
+    std::vector<std::string> args;
+    std::string name;  // in the diagnostic
+  };
+  const Case cases[] = {
+      {{"-t", "DOSCAR"}, "DOSCAR"},
+      {{"-ft", " DOSCAR "}, "DOSCAR"},
+      {{"-s1", "1", "2", "DOSCAR"}, "DOSCAR"},
+      {{"-s2", "2", "1", "DOSCAR"}, "DOSCAR"},
+      {{"-t", "symlink"}, "symlink"},
+      {{"-t", "hardlink"}, "hardlink"},
+      {{"-fa", "x"}, "x001"},
+      {{"-p", "2", "x"}, "x002"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    Scratch dir;
+    dir.write("DOSCAR", f.text());
+    ASSERT_EQ(symlink("DOSCAR", (dir / "symlink").c_str()), 0);
+    ASSERT_EQ(link((dir / "DOSCAR").c_str(), (dir / "hardlink").c_str()), 0);
+    ASSERT_EQ(symlink("DOSCAR", (dir / "x001").c_str()), 0);
+    ASSERT_EQ(symlink("DOSCAR", (dir / "x002").c_str()), 0);
+    const Result r = dir.run(c.args);
+    EXPECT_EQ(r.err, "spectal: " + c.name + ": cannot create: it is DOSCAR, the input\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.ends_with(" Creating output file...\n") ||
+                r.out.ends_with(" Creating output files...\n"));
+    EXPECT_EQ(dir.read("DOSCAR"), f.text());
+    EXPECT_EQ(dir.files(),
+              (std::vector<std::string>{"DOSCAR", "hardlink", "symlink", "x001", "x002"}));
+  }
+}
+
 // A write that fails part way leaves no incomplete table under any name:
 // the file is emptied, and its name removed when that is the file itself.
 // A symbolic link or a second hard link keeps its name, and the message
@@ -171,6 +212,36 @@ TEST(OutputFile, AFileCutShortIsDiscarded) {
       after.push_back(name == "DOSCAR" ? name : name + " " + std::to_string(dir.read(name).size()));
     }
     EXPECT_EQ(after, c.after);
+  }
+}
+
+// An output FIFO without a reader is opened again, waiting for one. If
+// another program removes it or puts a regular file in its place first,
+// the file opened is an ordinary output file, emptied and recorded like
+// any other: the run writes the table into it, and a signal that ends the
+// run during the write leaves no table behind. (tests/meddle.cc makes the
+// change, and raises the signal right after the first write.)
+TEST(OutputFile, FifoReplacedBeforeItsReaderComes) {
+  const Fixture f;
+  for (const std::string meddle : {"remove", "replace"}) {
+    for (const bool signalled : {false, true}) {
+      SCOPED_TRACE(meddle + (signalled ? ", SIGTERM" : ""));
+      Scratch dir;
+      dir.write("DOSCAR", f.text());
+      ASSERT_EQ(mkfifo((dir / "out").c_str(), 0644), 0);
+      Options opt;
+      opt.meddle = true;
+      opt.env["SPECTAL_MEDDLE_FIFO"] = meddle;
+      if (signalled) opt.env["SPECTAL_MEDDLE_RAISE"] = std::to_string(SIGTERM);
+      const Result r = dir.run({"-t", "out"}, opt);
+      if (signalled) {
+        EXPECT_EQ(r.signal, SIGTERM) << r.err;
+        EXPECT_EQ(dir.files(), std::vector<std::string>{"DOSCAR"});
+      } else {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(dir.read("out"), totalrows(f, f.efermi));
+      }
+    }
   }
 }
 

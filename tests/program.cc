@@ -112,6 +112,20 @@ std::unique_ptr<Started> Scratch::start(const std::vector<std::string>& args,
                  static_cast<rlim_t>(opt.addressspace_limit)};
       setrlimit(RLIMIT_AS, &lim);
     }
+    if (opt.meddle) {
+      // Into the program only: under qemu, not into the emulator itself.
+      if (std::string(SPECTAL_EMULATOR).empty()) {
+        setenv("LD_PRELOAD", SPECTAL_MEDDLE, 1);
+      } else {
+        setenv("QEMU_SET_ENV", "LD_PRELOAD=" SPECTAL_MEDDLE, 1);
+      }
+      // The address sanitizer wants its runtime first among the libraries.
+      const char* asan = getenv("ASAN_OPTIONS");
+      setenv(
+          "ASAN_OPTIONS",
+          ((asan ? std::string(asan) + ":" : std::string()) + "verify_asan_link_order=0").c_str(),
+          1);
+    }
     for (const auto& [name, value] : opt.env) {
       if (value) {
         setenv(name.c_str(), value->c_str(), 1);

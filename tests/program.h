@@ -35,6 +35,7 @@ struct Options {
   long long addressspace_limit = -1;  // RLIMIT_AS in bytes
   Stdout out = Stdout::captured;
   int timeout_seconds = 600;  // then the run is killed
+  bool meddle = false;        // preload tests/meddle.cc (told by env what to do)
 };
 
 // A run of spectal started in the background.

@@ -12,6 +12,7 @@
 //    of atoms 1 to k, each complete, and none of atom k + 1.
 //  - Status 0: the console ends with the closing line, standard error is
 //    empty, and every output file is there and complete.
+//  - Whatever the status, a DOSCAR read from the file is left as it was.
 //
 // A file is complete when it holds max(NEDOS, 0) rows, each of 11 + 12 n
 // characters and a line feed, where n is the value count of the block it
@@ -47,6 +48,7 @@ struct Run {
   std::string err;                           // standard error
   std::vector<std::string> args;             // the arguments after the program name
   std::map<std::string, std::string> files;  // what the run left, by name
+  bool fromfile = false;                     // DOSCAR was read from the file DOSCAR
 };
 
 // The header as the program reads it from these DOSCAR bytes; nothing when
@@ -122,11 +124,21 @@ inline std::string violation(const Run& run, std::string_view doscar) {
   std::string why;
   auto fail = [&](const std::string& what) { why += what + "\n"; };
   const Kind kind = kindof(run.args);
+  // The output files: all the run left but the DOSCAR it read.
+  std::map<std::string, std::string> files = run.files;
+  if (run.fromfile) {
+    const auto input = files.find("DOSCAR");
+    if (input == files.end() || input->second != doscar) {
+      fail("DOSCAR is no longer what was read");
+    } else {
+      files.erase(input);
+    }
+  }
   std::string names;
-  for (const auto& [name, text] : run.files) names += " " + name;
+  for (const auto& [name, text] : files) names += " " + name;
 
   auto files_complete = [&](const Header& h, std::int32_t n) {
-    for (const auto& [name, text] : run.files) {
+    for (const auto& [name, text] : files) {
       std::string bad = incomplete(name, text, h.NEDOS, n);
       if (!bad.empty()) fail(bad);
     }
@@ -134,12 +146,12 @@ inline std::string violation(const Run& run, std::string_view doscar) {
   // The all-atoms files must be those of atoms 1 to k, where k is their
   // number; returns k (or -1 when they are not).
   auto atomprefix = [&](const Header& h) -> std::int64_t {
-    const std::int64_t k = static_cast<std::int64_t>(run.files.size());
+    const std::int64_t k = static_cast<std::int64_t>(files.size());
     if (k > std::max<std::int64_t>(h.NATOM, 0)) return -1;
     for (std::int32_t a = 1; a <= k; ++a) {
       const std::string name =
           run.args.size() == 2 ? atomfilename(run.args[1], a) : atomfilename(a);
-      if (!run.files.count(outputpath(name))) return -1;
+      if (!files.count(outputpath(name))) return -1;
     }
     return k;
   };
@@ -148,7 +160,7 @@ inline std::string violation(const Run& run, std::string_view doscar) {
     case 0: {
       if (!run.err.empty()) fail("status 0 with standard error: " + run.err);
       if (kind == Kind::help) {
-        if (!run.files.empty()) fail("help wrote files:" + names);
+        if (!files.empty()) fail("help wrote files:" + names);
         break;
       }
       if (!endswith(run.out, "\n D O N E! S U C C E S S F U L L Y\n\n")) {
@@ -163,7 +175,7 @@ inline std::string violation(const Run& run, std::string_view doscar) {
         if (atomprefix(*h) != std::max(h->NATOM, 0)) {
           fail("all atoms: " + std::to_string(h->NATOM) + " atoms, files:" + names);
         }
-      } else if (run.files.size() != 1) {
+      } else if (files.size() != 1) {
         fail("one output file expected, files:" + names);
       }
       files_complete(*h, kind == Kind::total ? h->NTCOL : h->NPCOL);
@@ -179,7 +191,7 @@ inline std::string violation(const Run& run, std::string_view doscar) {
            (endswith(run.out, "\n LDOS type: Unspecified\n") ||
             endswith(run.out, "\n Error! There is no DOSCAR in current directory\n")));
       if (!said) fail("status 1 without its reason: stderr \"" + run.err + "\"");
-      if (run.files.empty()) break;
+      if (files.empty()) break;
       if (kind != Kind::allatoms || run.err.starts_with("spectal: DOSCAR")) {
         fail("status 1 left files:" + names);
         break;
@@ -202,7 +214,7 @@ inline std::string violation(const Run& run, std::string_view doscar) {
           run.out.find("\n ::: ERROR :::\n Nothing has been done!\n") == std::string::npos) {
         fail("status 2 without an error block");
       }
-      if (!run.files.empty()) fail("status 2 left files:" + names);
+      if (!files.empty()) fail("status 2 left files:" + names);
       break;
     default: fail("status " + std::to_string(run.status));
   }
@@ -216,6 +228,7 @@ inline Run inprocess(const std::vector<std::string>& args, std::string_view dosc
                      bool fromfile = false) {
   Run r;
   r.args = args;
+  r.fromfile = fromfile;
   std::vector<std::string> words{"spectal"};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
