@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dosformat.h"
 #include "failure.h"
 
 namespace spectal {
@@ -16,9 +17,9 @@ namespace spectal {
 // of 2 GiB or more.
 static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8 && sizeof(time_t) == 8);
 
-// Nothing the program reads lies past column 1199 of a line (a DOS row of
-// 99 values): the program's buffer keeps that much of a long line.
-static_assert(kLineBuffer / 16 >= 1199);
+// Nothing the program reads lies past the longest DOS row in a line: the
+// program's buffer keeps that much of a long line.
+static_assert(kLineBuffer / 16 >= kLongestRow);
 
 LineReader::LineReader(int fd, std::string name, std::size_t capacity)
     : fd_(fd),

@@ -6,8 +6,9 @@
 // the line. Lines are handed out as views into the read buffer, valid until
 // the next call. A line longer than the buffer is handed out as its first
 // sixteenth of the buffer and its last bytes (64 KiB of the program's 1 MiB;
-// the program reads nothing beyond a line's first 1199 characters), so that
-// a line of any length takes no more memory than the buffer.
+// the program reads nothing beyond a line's longest DOS row, kLongestRow in
+// dosformat.h), so that a line of any length takes no more memory than the
+// buffer.
 #pragma once
 
 #include <cstddef>

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "dosformat.h"
 #include "failure.h"
 #include "fields.h"
 
 namespace spectal {
 
 std::int32_t countcolumns(std::string_view row) {
-  row = row.substr(0, std::min<std::size_t>(row.size(), 395));
+  row = row.substr(0, std::min(row.size(), kCountWindow));
   return static_cast<std::int32_t>(std::count(row.begin(), row.end(), 'E'));
 }
 

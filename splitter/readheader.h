@@ -23,7 +23,8 @@ struct Header {
 // cannot be opened or the projection type is not recognised.
 Header readheader(Console& con, const Doscar& doscar);
 
-// The number of capital letters E in the first 395 characters of a row.
+// The number of capital letters E in the first kCountWindow characters of
+// a row (dosformat.h).
 std::int32_t countcolumns(std::string_view row);
 
 }  // namespace spectal
