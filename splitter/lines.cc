@@ -42,9 +42,12 @@ void LineReader::close() {
   begin_ = end_;
 }
 
+std::string LineReader::message(std::string_view what, std::string_view place) const {
+  return name_ + ", line " + std::to_string(lineno_) + std::string(place) + ": " + printable(what);
+}
+
 void LineReader::fail(std::string_view what, std::string_view place) const {
-  throw Failure(name_ + ", line " + std::to_string(lineno_) + std::string(place) + ": " +
-                printable(what));
+  throw Failure(message(what, place));
 }
 
 bool LineReader::refill() {
@@ -110,7 +113,7 @@ const char* LineReader::peek(std::size_t n) {
 // for blanks.
 void LineReader::endoffile(bool cut) {
   ++lineno_;
-  fail(cut ? "end of file inside the line (no line feed)" : "end of file");
+  throw EndOfFile(message(cut ? "end of file inside the line (no line feed)" : "end of file"), cut);
 }
 
 std::string_view LineReader::next() {

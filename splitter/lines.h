@@ -17,10 +17,23 @@
 #include <string>
 #include <string_view>
 
+#include "failure.h"
+
 namespace spectal {
 
 // The size of the program's read buffer.
 inline constexpr std::size_t kLineBuffer = std::size_t{1} << 20;
+
+// The end-of-file Failure: no line where one was expected.
+class EndOfFile : public Failure {
+ public:
+  EndOfFile(const std::string& what, bool cut) : Failure(what), cut_(cut) {}
+  // The file ends inside the line: the bytes after the last line feed.
+  bool cut() const { return cut_; }
+
+ private:
+  bool cut_;
+};
 
 class LineReader {
  public:
@@ -33,8 +46,8 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // Takes the next line. At the end of the file it throws the end-of-file
-  // Failure, naming the file and the line that was expected.
+  // Takes the next line. At the end of the file it throws EndOfFile,
+  // naming the file and the line that was expected.
   std::string_view next();
   // Passes over the next line, whatever it holds.
   void skip();
@@ -68,9 +81,10 @@ class LineReader {
   // Finds the line feed that ends the current line, refilling as needed.
   // False when there is none: the bytes left (if any) are all the file has.
   bool findline(std::size_t& end);
-  // Throws the end-of-file Failure for the next line; `cut` when the file
-  // ends inside it.
+  // Throws EndOfFile for the next line; `cut` when the file ends inside it.
   [[noreturn]] void endoffile(bool cut);
+  // The text of fail().
+  std::string message(std::string_view what, std::string_view place = {}) const;
 
   int fd_ = -1;
   std::string name_;

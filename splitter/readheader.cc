@@ -52,6 +52,26 @@ void classify(Console& con, std::int32_t NTCOL, std::int32_t NPCOL) {
   stop(kExitFailed);
 }
 
+// Whether the end of the file at `line` is where a DOSCAR of a run without
+// LORBIT ends, which holds no projected DOS: at atom 1's header line or at
+// its first row (line 8 when NEDOS <= 0, as the header pass reads it).
+bool noprojected(std::int64_t line, std::int32_t NEDOS) {
+  return line == std::int64_t{7} + NEDOS || line == std::int64_t{8} + std::max(NEDOS, 0);
+}
+
+// Counts the values of the first total-DOS row (line 7) and of atom 1's
+// first row (line 8 + NEDOS).
+void countblocks(LineReader& in, Header& h) {
+  try {
+    h.NTCOL = countcolumns(in.next());
+    in.skip(h.NEDOS);  // the other total-DOS rows and atom 1's header line
+    h.NPCOL = countcolumns(in.next());
+  } catch (const EndOfFile& e) {
+    if (e.cut() || !noprojected(in.lineno(), h.NEDOS)) throw;
+    throw Failure(std::string(e.what()) + "; DOSCAR holds no projected DOS (LORBIT not set)");
+  }
+}
+
 }  // namespace
 
 Header readheader(Console& con, const Doscar& doscar) {
@@ -76,9 +96,7 @@ Header readheader(Console& con, const Doscar& doscar) {
   h.NEDOS = intfield(*in, line6, 5);
   h.EFERMI = realfield(*in, line6, 16, 8);
 
-  h.NTCOL = countcolumns(in->next());
-  in->skip(h.NEDOS);  // the other total-DOS rows and atom 1's header line
-  h.NPCOL = countcolumns(in->next());
+  countblocks(*in, h);
   in->close();
 
   con.line("System name: ", trimblanks(std::string_view(SYSTEM, sizeof SYSTEM)));

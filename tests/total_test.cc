@@ -3,15 +3,37 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
+#include "outcome.h"
 #include "program.h"
 
 namespace spectal::test {
 namespace {
+
+// Runs spectal in this process, in `dir`, on these DOSCAR bytes (fast in
+// every build); `files` holds what the run left.
+outcome::Run runhere(const Scratch& dir, const std::vector<std::string>& args,
+                     const std::string& doscar) {
+  const std::filesystem::path back = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  outcome::Run r = outcome::inprocess(args, doscar);
+  std::filesystem::current_path(back);
+  for (const std::string& name : dir.files()) r.files[name] = dir.read(name);
+  return r;
+}
+
+// The first n lines of a text; with `cut`, the last one without its line
+// feed.
+std::string firstlines(const std::string& text, int n, bool cut = false) {
+  std::size_t at = 0;
+  for (int i = 0; i < n; ++i) at = text.find('\n', at) + 1;
+  return text.substr(0, cut ? at - 1 : at);
+}
 
 std::string summary(const Fixture& f, const std::string& types) {
   char nums[512];
@@ -281,9 +303,11 @@ TEST(TotalDos, ReadFailures) {
   const FailureCase cases[] = {
       {"empty", "", "spectal: DOSCAR, line 1: end of file\n", " Opening DOSCAR file..."},
       {"header only", cut(6), "spectal: DOSCAR, line 7: end of file\n", " Opening DOSCAR file..."},
-      {"total block only", cut(9), "spectal: DOSCAR, line 10: end of file\n",
+      {"total block only", cut(9),
+       "spectal: DOSCAR, line 10: end of file; DOSCAR holds no projected DOS (LORBIT not set)\n",
        " Opening DOSCAR file..."},
-      {"no first projected row", cut(10), "spectal: DOSCAR, line 11: end of file\n",
+      {"no first projected row", cut(10),
+       "spectal: DOSCAR, line 11: end of file; DOSCAR holds no projected DOS (LORBIT not set)\n",
        " Opening DOSCAR file..."},
       {"bad value", bad, "spectal: DOSCAR, line 8, columns 12-23: not a number: \"  0.12x1E+01\"\n",
        " Number of grid points:    3"},
@@ -304,6 +328,53 @@ TEST(TotalDos, ReadFailures) {
     EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), std::string(c.lastline) + "\n")
         << c.what;
     EXPECT_EQ(dir.files(), std::vector<std::string>{"DOSCAR"}) << c.what;
+  }
+}
+
+// A DOSCAR of a run without LORBIT ends after the total block. Every mode
+// ends where atom 1's header line or first row should be, and says why; an
+// end earlier, or a line cut short there, is told as it always was.
+TEST(TotalDos, NoProjectedDos) {
+  const std::string note = "; DOSCAR holds no projected DOS (LORBIT not set)";
+  Fixture f;
+  f.nedos = 301;
+  Fixture zero;
+  zero.nedos = 0;
+  Fixture negative;
+  negative.nedos = -3;
+  struct Case {
+    const char* what;
+    std::string doscar;
+    std::string err;  // after "spectal: DOSCAR, "
+  };
+  const Case cases[] = {
+      {"header and total block", firstlines(f.text(), 307), "line 308: end of file" + note},
+      {"and atom 1's header line", firstlines(f.text(), 308), "line 309: end of file" + note},
+      {"the end inside the total block", firstlines(f.text(), 100), "line 101: end of file"},
+      {"the end inside the header", firstlines(f.text(), 5), "line 6: end of file"},
+      {"atom 1's header line cut short", firstlines(f.text(), 308, true),
+       "line 308: end of file inside the line (no line feed)"},
+      {"atom 1's first row cut short", firstlines(f.text(), 309, true),
+       "line 309: end of file inside the line (no line feed)"},
+      // Line 7 is atom 1's header line, line 8 is read as its first row.
+      {"NEDOS 0, header only", firstlines(zero.text(), 6), "line 7: end of file" + note},
+      {"NEDOS 0, and atom 1's header line", firstlines(zero.text(), 7),
+       "line 8: end of file" + note},
+      // Lines 7 and 8 are read as the blocks' first rows.
+      {"NEDOS -3, header only", firstlines(negative.text(), 6), "line 7: end of file"},
+      {"NEDOS -3, and line 7", firstlines(negative.text(), 7), "line 8: end of file" + note},
+  };
+  const std::vector<std::vector<std::string>> modes = {{"-t"}, {"-fp", "1"}, {"-a"}};
+  for (const Case& c : cases) {
+    for (const auto& args : modes) {
+      SCOPED_TRACE(std::string(c.what) + ", " + args[0]);
+      Scratch dir;
+      const outcome::Run r = runhere(dir, args, c.doscar);
+      EXPECT_EQ(r.err, "spectal: DOSCAR, " + c.err + "\n");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(r.out.ends_with("\n Opening DOSCAR file...\n")) << r.out;
+      EXPECT_TRUE(r.files.empty());
+    }
   }
 }
 
