@@ -8,9 +8,30 @@
 
 namespace spectal {
 
+namespace {
+
+bool isdecimaldigit(char c) { return c >= '0' && c <= '9'; }
+
+// An exponent of three digits, which E12.4 writes without its letter
+// ("0.1914-173"): a sign after a digit, and three digits. A sign after E,
+// or a mantissa's sign (after a blank, before "0."), is none.
+bool letterless(std::string_view row, std::size_t i) {
+  return (row[i] == '+' || row[i] == '-') && i > 0 && i + 3 < row.size() &&
+         isdecimaldigit(row[i - 1]) && isdecimaldigit(row[i + 1]) && isdecimaldigit(row[i + 2]) &&
+         isdecimaldigit(row[i + 3]);
+}
+
+std::string_view countwindow(std::string_view row) {
+  return row.substr(0, std::min(row.size(), kCountWindow));
+}
+
+}  // namespace
+
 std::int32_t countcolumns(std::string_view row) {
-  row = row.substr(0, std::min(row.size(), kCountWindow));
-  return static_cast<std::int32_t>(std::count(row.begin(), row.end(), 'E'));
+  row = countwindow(row);
+  std::int32_t n = 0;
+  for (std::size_t i = 0; i < row.size(); ++i) n += row[i] == 'E' || letterless(row, i);
+  return n;
 }
 
 namespace {

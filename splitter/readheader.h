@@ -23,8 +23,9 @@ struct Header {
 // cannot be opened or the projection type is not recognised.
 Header readheader(Console& con, const Doscar& doscar);
 
-// The number of capital letters E in the first kCountWindow characters of
-// a row (dosformat.h).
+// The values in E form in the first kCountWindow characters of a row
+// (dosformat.h): its capital letters E, and its exponents of three digits
+// written without the letter ("0.1914-173").
 std::int32_t countcolumns(std::string_view row);
 
 }  // namespace spectal

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "dosformat.h"
 #include "fixture.h"
 #include "outcome.h"
 #include "program.h"
@@ -191,33 +193,86 @@ TEST(TotalDos, Classification) {
   }
 }
 
-// Rows whose E letters do not all count: lower-case e, and an exponent of
-// three digits, which is written without its letter.
-TEST(TotalDos, LettersThatDoNotCount) {
-  Fixture lower;
-  lower.row = [](int atom, int k) {
-    std::string row = defaultrow(atom, k, atom == 0 ? 2 : 3);
-    for (char& ch : row) ch = ch == 'E' ? 'e' : ch;
-    return row;
-  };
-  Scratch dir;
-  dir.write("DOSCAR", lower.text());
-  Result r = dir.run({"-ft"});
-  EXPECT_EQ(masked(r.out), completed("::: TOTAL DOS :::", lower, "", false));
-  // Nothing but the energies: no value column was counted.
-  EXPECT_EQ(dir.read("iDOS"), "     -4.000\n     -3.000\n     -2.000\n");
+// A block's rows as DOSCAR holds them.
+std::string blockrows(const Fixture& f, int atom) {
+  std::string s;
+  for (int k = 1; k <= f.nedos; ++k) s += f.row(atom, k) + "\n";
+  return s;
+}
 
-  Fixture small;
-  small.row = [](int atom, int k) {
-    if (atom == 0 && k == 1) return energyfield(-4.0) + "  0.1000-100  0.2000E+01";
-    return defaultrow(atom, k, atom == 0 ? 2 : 3);
+// Values of three-digit exponents, which E12.4 writes without the letter E
+// ("  0.1914-173"), in a block's first row (which the header pass counts)
+// or in a later one, for every layout: the run is that of the same DOSCAR
+// with ordinary values there, and the f modes write back each row as
+// DOSCAR has it.
+TEST(TotalDos, LetterlessExponentsCount) {
+  struct Layout {
+    int ntcol, npcol;
   };
-  Scratch dir2;
-  dir2.write("DOSCAR", small.text());
-  r = dir2.run({"-ft"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(masked(r.out), completed("::: TOTAL DOS :::", small, "", false));
-  EXPECT_EQ(dir2.read("iDOS").substr(0, 24), "     -4.000  0.1000-100\n");
+  const Layout layouts[] = {{2, 3}, {2, 4}, {2, 9}, {2, 16}, {4, 6}, {4, 8}, {4, 18}, {4, 32}};
+  // Field j of n: its letterless text, or nullptr for the ordinary one.
+  struct Variant {
+    const char* what;
+    const char* (*field)(int j, int n);
+  };
+  const Variant variants[] = {
+      {"first", [](int j, int) { return j == 1 ? "  0.1914-173" : nullptr; }},
+      {"middle", [](int j, int n) { return j == n / 2 + 1 ? "  0.1914-173" : nullptr; }},
+      {"last", [](int j, int n) { return j == n ? "  0.1000+101" : nullptr; }},
+      {"every", [](int j, int) { return j % 2 ? "  0.1914-173" : " -0.1914-173"; }},
+      {"every negative", [](int j, int) { return j % 2 ? " -0.1914-173" : " -0.5000-100"; }},
+      {"mixed with E fields", [](int j, int) { return j % 2 ? "  0.1000+101" : nullptr; }},
+  };
+  struct Place {
+    const char* what;
+    int atom, k;
+  };
+  const Place places[] = {
+      {"the first total row", 0, 1},   {"atom 1's first row", 1, 1}, {"a later total row", 0, 2},
+      {"a later row of atom 1", 1, 3}, {"atom 2's first row", 2, 1},
+  };
+  const std::vector<std::vector<std::string>> modes = {{"-ft"}, {"-fa"}};
+  for (const Layout& l : layouts) {
+    Fixture ordinary;
+    ordinary.ntcol = l.ntcol;
+    ordinary.npcol = l.npcol;
+    for (const auto& args : modes) {
+      Scratch refdir;
+      const outcome::Run ref = runhere(refdir, args, ordinary.text());
+      ASSERT_EQ(ref.status, 0) << ref.err;
+      for (const Place& p : places) {
+        for (const Variant& v : variants) {
+          SCOPED_TRACE(std::to_string(l.ntcol) + "/" + std::to_string(l.npcol) + " " + args[0] +
+                       ", " + p.what + ": " + v.what);
+          Fixture f = ordinary;
+          f.row = [&](int atom, int k) {
+            const int n = atom == 0 ? l.ntcol : l.npcol;
+            std::string row = defaultrow(atom, k, n);
+            if (atom != p.atom || k != p.k) return row;
+            for (int j = 1; j <= n; ++j) {
+              if (const char* text = v.field(j, n)) {
+                row.replace(rowwidth(static_cast<std::size_t>(j) - 1), kValueWidth, text);
+              }
+            }
+            return row;
+          };
+          Scratch dir;
+          const outcome::Run r = runhere(dir, args, f.text());
+          EXPECT_EQ(r.err, "");
+          EXPECT_EQ(r.status, 0);
+          EXPECT_EQ(masked(r.out), masked(ref.out));
+          std::map<std::string, std::string> want;
+          if (args[0] == "-ft") {
+            want["iDOS"] = blockrows(f, 0);
+          } else {
+            want["iLDOS001"] = blockrows(f, 1);
+            want["iLDOS002"] = blockrows(f, 2);
+          }
+          EXPECT_EQ(r.files, want);
+        }
+      }
+    }
+  }
 }
 
 // Header lines at their edges: what the summary shows, and the table.
