@@ -36,6 +36,25 @@ std::int32_t countcolumns(std::string_view row) {
 
 namespace {
 
+// The value fields of a first row that hold anything but blanks.
+std::int32_t filledfields(std::string_view row) {
+  row = countwindow(row);
+  std::int32_t n = 0;
+  for (std::size_t at = kEnergyWidth; at < row.size(); at += kValueWidth) {
+    n += row.substr(at, kValueWidth).find_first_not_of(' ') != std::string_view::npos;
+  }
+  return n;
+}
+
+// A first row whose filled fields outnumber its count would lose columns
+// unseen (an 'e' or 'D' exponent, NaN, a plain decimal): refused.
+void checkfirstrow(const LineReader& in, std::string_view row, std::int32_t count) {
+  const std::int32_t filled = filledfields(row);
+  if (filled <= count) return;
+  in.fail(std::to_string(filled) + (filled == 1 ? " value field" : " value fields") + ", but " +
+          std::to_string(count) + " in E form");
+}
+
 struct Projection {
   std::int32_t npcol;
   const char* type;
@@ -81,12 +100,18 @@ bool noprojected(std::int64_t line, std::int32_t NEDOS) {
 }
 
 // Counts the values of the first total-DOS row (line 7) and of atom 1's
-// first row (line 8 + NEDOS).
+// first row (line 8 + NEDOS). With no grid point, no row is read and
+// nothing can be lost: the rows are not checked (line 7 is then atom 1's
+// header line).
 void countblocks(LineReader& in, Header& h) {
   try {
-    h.NTCOL = countcolumns(in.next());
+    std::string_view row = in.next();
+    h.NTCOL = countcolumns(row);
+    if (h.NEDOS >= 1) checkfirstrow(in, row, h.NTCOL);
     in.skip(h.NEDOS);  // the other total-DOS rows and atom 1's header line
-    h.NPCOL = countcolumns(in.next());
+    row = in.next();
+    h.NPCOL = countcolumns(row);
+    if (h.NEDOS >= 1) checkfirstrow(in, row, h.NPCOL);
   } catch (const EndOfFile& e) {
     if (e.cut() || !noprojected(in.lineno(), h.NEDOS)) throw;
     throw Failure(std::string(e.what()) + "; DOSCAR holds no projected DOS (LORBIT not set)");

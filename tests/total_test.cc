@@ -275,6 +275,67 @@ TEST(TotalDos, LetterlessExponentsCount) {
   }
 }
 
+// A first row with a field that is filled but not in E form (an 'e' or 'D'
+// exponent, NaN, Infinity, a plain decimal) would lose that column unseen:
+// the run ends before the header summary and writes nothing.
+TEST(TotalDos, FirstRowsThatWouldLoseColumns) {
+  struct Case {
+    std::string what;
+    Fixture f;
+    std::string err;  // after "spectal: DOSCAR, "
+  };
+  // The fixture with `text` as value j of row k of a block.
+  auto with = [](Fixture f, int atom, int k, int j, std::string text) {
+    f.row = [=](int a, int kk) {
+      std::string row = defaultrow(a, kk, a == 0 ? f.ntcol : f.npcol);
+      if (a == atom && kk == k) {
+        row.resize(std::max(row.size(), rowwidth(static_cast<std::size_t>(j))), ' ');
+        row.replace(rowwidth(static_cast<std::size_t>(j) - 1), kValueWidth, text);
+      }
+      return row;
+    };
+    return f;
+  };
+  std::vector<Case> cases;
+  const Fixture plain;
+  for (const char* field : {"  0.1211e+01", "  0.1211D+01", "         NaN", "    Infinity",
+                            "      1.2110", "       -1234"}) {
+    cases.push_back({std::string("total: ") + field, with(plain, 0, 1, 1, field),
+                     "line 7: 2 value fields, but 1 in E form"});
+    cases.push_back({std::string("atom 1: ") + field, with(plain, 1, 1, 3, field),
+                     "line 11: 3 value fields, but 2 in E form"});
+  }
+  Fixture lower;
+  lower.row = [](int atom, int k) {
+    std::string row = defaultrow(atom, k, atom == 0 ? 2 : 3);
+    std::replace(row.begin(), row.end(), 'E', 'e');
+    return row;
+  };
+  cases.push_back({"every E lower-case", lower, "line 7: 2 value fields, but 0 in E form"});
+  Fixture one;
+  one.ntcol = 1;
+  cases.push_back({"the one value", with(one, 0, 1, 1, "  0.1211e+01"),
+                   "line 7: 1 value field, but 0 in E form"});
+  cases.push_back({"a third value after the two", with(plain, 0, 1, 3, "  0.1311D+01"),
+                   "line 7: 3 value fields, but 2 in E form"});
+  Fixture spin;
+  spin.ntcol = 4;
+  spin.npcol = 6;
+  cases.push_back({"spin polarised, atom 1", with(spin, 1, 1, 4, "         NaN"),
+                   "line 11: 6 value fields, but 5 in E form"});
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-t"}, {"-p", "1"}}) {
+      SCOPED_TRACE(c.what + ", " + args[0]);
+      Scratch dir;
+      const outcome::Run r = runhere(dir, args, c.f.text());
+      EXPECT_EQ(r.err, "spectal: DOSCAR, " + c.err + "\n");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(r.out.ends_with("\n Opening DOSCAR file...\n")) << r.out;
+      EXPECT_TRUE(r.files.empty());
+    }
+  }
+}
+
 // Header lines at their edges: what the summary shows, and the table.
 TEST(TotalDos, HeaderEdges) {
   struct Case {
