@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dosformat.h"
 #include "dosrow.h"
 
 namespace spectal {
@@ -41,7 +42,7 @@ std::int32_t intfield(const LineReader& in, FieldCursor& row, int w) {
 void readrow(LineReader& in, int n, double* out) {
   // Usual case: the row just as the program writes it, read in place. The
   // peek holds the row and its line feed, all that readusualrow reads.
-  const std::size_t width = 11 + 12 * static_cast<std::size_t>(n);
+  const std::size_t width = rowwidth(static_cast<std::size_t>(n));
   const char* p = in.peek(width + 1);
   if (p && readusualrow(p, n, out)) {
     in.advance(width + 1);
@@ -53,19 +54,20 @@ void readrow(LineReader& in, int n, double* out) {
   if (std::memchr(line.data(), ',', span) != nullptr) {
     // A comma moves the fields that follow it: walk them one by one.
     FieldCursor row(line);
-    out[0] = realfield(in, row, 11, 3);
-    for (int j = 1; j <= n; ++j) out[j] = realfield(in, row, 12, 4);
+    out[0] = realfield(in, row, kEnergyWidth, kEnergyDecimals);
+    for (int j = 1; j <= n; ++j) out[j] = realfield(in, row, kValueWidth, kValueDecimals);
     return;
   }
   // Every field at its fixed columns.
   auto field = [&](std::size_t start, std::size_t w) {
     return start >= line.size() ? std::string_view() : line.substr(start, w);
   };
-  if (!readreal(field(0, 11), 3, out[0])) notanumber(in, 1, field(0, 11));
+  const std::string_view energy = field(0, kEnergyWidth);
+  if (!readreal(energy, kEnergyDecimals, out[0])) notanumber(in, 1, energy);
   for (int j = 1; j <= n; ++j) {
-    std::size_t start = 12 * static_cast<std::size_t>(j) - 1;
-    std::string_view f = field(start, 12);
-    if (!readreal(f, 4, out[j])) notanumber(in, start + 1, f);
+    std::size_t start = rowwidth(static_cast<std::size_t>(j) - 1);
+    std::string_view f = field(start, kValueWidth);
+    if (!readreal(f, kValueDecimals, out[j])) notanumber(in, start + 1, f);
   }
 }
 

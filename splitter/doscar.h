@@ -27,10 +27,9 @@ struct Doscar {
 double realfield(const LineReader& in, FieldCursor& row, int w, int d);
 std::int32_t intfield(const LineReader& in, FieldCursor& row, int w);
 
-// Reads the next line as a DOS row: the energy (11 characters, 3 decimals)
-// and n values (12 characters, 4 decimals each) into out[0..n]. A row as
-// the program writes it is read in place (readusualrow); any other, field
-// by field.
+// Reads the next line as a DOS row (dosformat.h): the energy and n values
+// into out[0..n]. A row as the program writes it is read in place
+// (readusualrow); any other, field by field.
 void readrow(LineReader& in, int n, double* out);
 
 }  // namespace spectal

@@ -16,6 +16,10 @@
 
 namespace spectal {
 
+// The short routes are written for these fields.
+static_assert(kEnergyWidth == 11 && kEnergyDecimals == 3 && kValueWidth == 12 &&
+              kValueDecimals == 4);
+
 // ---------------------------------------------------------------- writer
 
 char* putdosenergy(char* out, double v) {
@@ -24,7 +28,7 @@ char* putdosenergy(char* out, double v) {
   // rounds to at most 999999.999, 6 digits, a point and 3 decimals.
   const double a = std::fabs(v);
   const double x = a * 1000.0;  // 10^3: the 3 decimals
-  if (!(x < 999999999.0)) return putfixed(out, v, 11, 3);
+  if (!(x < 999999999.0)) return putfixed(out, v, kEnergyWidth, kEnergyDecimals);
   const auto k = static_cast<std::int32_t>(x);
   const double f = x - k;
   // Energies of 3 decimals minus a Fermi level of 4 often land on k + .5.
@@ -33,11 +37,11 @@ char* putdosenergy(char* out, double v) {
   // Eight blanks twice, at 0 and 3: the 11 places.
   std::memcpy(out, &kBlanks, 8);
   std::memcpy(out + 3, &kBlanks, 8);
-  char* p = back_digits(out + 11, n % 1000, 3);
+  char* p = back_digits(out + kEnergyWidth, n % 1000, 3);
   *--p = '.';
   p = back_digits(p, n / 1000, digits10(n / 1000));
   if (v < 0 && n != 0) p[-1] = '-';
-  return out + 11;
+  return out + kEnergyWidth;
 }
 
 namespace {
@@ -206,7 +210,7 @@ inline bool putdospair(char* out, const double* v) {
   // v[1]'s digits in 16-bit lane 2, the low half of 32-bit lane 1: below
   // 10000, they fit.
   putdosfield(out, r0.text[pick & 3], kFourDigits.text[_mm_cvtsi128_si32(m)]);
-  putdosfield(out + 12, r1.text[pick >> 2], kFourDigits.text[_mm_extract_epi16(m, 2)]);
+  putdosfield(out + kValueWidth, r1.text[pick >> 2], kFourDigits.text[_mm_extract_epi16(m, 2)]);
   return true;
 }
 
@@ -214,19 +218,19 @@ inline bool putdospair(char* out, const double* v) {
 
 char* putdosvalue(char* out, double v) {
   const double both[2] = {v, v};
-  char text[28];  // two fields of 12 and the 4 bytes past them
-  if (!putdospair(text, both)) return putexp(out, v, 12, 4);
-  std::memcpy(out, text, 12);
-  return out + 12;
+  char text[2 * kValueWidth + 4];  // two fields and the 4 bytes past them
+  if (!putdospair(text, both)) return putexp(out, v, kValueWidth, kValueDecimals);
+  std::memcpy(out, text, kValueWidth);
+  return out + kValueWidth;
 }
 
 char* putdosrow(char* out, const double* row, int n, double shift) {
   out = putdosenergy(out, row[0] - shift);
   int j = 1;
-  for (; j < n; j += 2, out += 24) {  // two fields of 12
+  for (; j < n; j += 2, out += 2 * kValueWidth) {  // two fields
     if (!putdospair(out, row + j)) {
       putdosvalue(out, row[j]);
-      putdosvalue(out + 12, row[j + 1]);
+      putdosvalue(out + kValueWidth, row[j + 1]);
     }
   }
   if (j == n) out = putdosvalue(out, row[j]);
@@ -393,16 +397,14 @@ inline void usualpair(const char* f, double* out, __m128i& ok, std::uint64_t& fa
 }  // namespace
 
 bool readusualrow(const char* p, int n, double* out) {
-  // The energy's 11 places, then 12 for each value.
-  const std::size_t width = 11 + 12 * static_cast<std::size_t>(n);
+  const std::size_t width = rowwidth(static_cast<std::size_t>(n));
   if (n < 2 || p[width] != '\n' || !usualenergy(p, out[0])) return false;
   __m128i ok = _mm_set1_epi8(-1);
   std::uint64_t far = 0;
   int j = 1;
-  // Value j starts at 11 + 12 (j - 1) = 12 j - 1.
-  for (; j < n; j += 2) usualpair(p + 12 * static_cast<std::size_t>(j) - 1, out + j, ok, far);
+  for (; j < n; j += 2) usualpair(p + rowwidth(static_cast<std::size_t>(j) - 1), out + j, ok, far);
   // The last of an odd count goes with the one before it, read again.
-  if (j == n) usualpair(p + 12 * static_cast<std::size_t>(n - 1) - 1, out + n - 1, ok, far);
+  if (j == n) usualpair(p + rowwidth(static_cast<std::size_t>(n) - 2), out + n - 1, ok, far);
   // 0xFFFF: every one of the 16 bytes in shape.
   return _mm_movemask_epi8(ok) == 0xFFFF && far == 0;
 }
@@ -410,9 +412,10 @@ bool readusualrow(const char* p, int n, double* out) {
 // ---------------------------------------------------------------- count
 
 void checkcount(std::int32_t count, std::string_view file) {
-  if (count > 99) {
+  if (count > kMostValues) {
     throw Failure(std::string(file) + ": " + std::to_string(count) +
-                  " values per row are more than the 99 a row can hold");
+                  " values per row are more than the " + std::to_string(kMostValues) +
+                  " a row can hold");
   }
 }
 

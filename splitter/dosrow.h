@@ -17,16 +17,19 @@
 #include <cstdint>
 #include <string_view>
 
+#include "dosformat.h"
+
 namespace spectal {
 
-// The two fields of a DOS row, as putfixed(out, v, 11, 3) and
-// putexp(out, v, 12, 4) write them, by a shorter route for the values a
-// DOS table holds. Each writes exactly 11 or 12 characters.
+// The two fields of a DOS row, as putfixed(out, v, kEnergyWidth,
+// kEnergyDecimals) and putexp(out, v, kValueWidth, kValueDecimals) write
+// them, by a shorter route for the values a DOS table holds. Each writes
+// exactly its field's width.
 char* putdosenergy(char* out, double v);
 char* putdosvalue(char* out, double v);
 
 // A whole DOS row: the energy row[0] - shift, the n values row[1..n] and a
-// line feed; 11 + 12 n + 1 characters. Values are stored 16 bytes at a
+// line feed; rowwidth(n) + 1 characters. Values are stored 16 bytes at a
 // time: out must have room for kDosRowSlack bytes more, which may be
 // overwritten.
 constexpr std::size_t kDosRowSlack = 3;
@@ -36,11 +39,11 @@ char* putdosrow(char* out, const double* row, int n, double shift);
 // usual shape ("    -47.434", "  0.1234E+01") and the line exactly as
 // long as its fields. False (nothing stored that matters) for anything
 // else, which readrow then reads field by field. Reads p[0] to p[width],
-// width = 11 + 12 n: the fields and the byte after them, which must be
+// width = rowwidth(n): the fields and the byte after them, which must be
 // readable; nothing beyond.
 bool readusualrow(const char* p, int n, double* out);
 
-// The value count of a row must fit in two digits.
+// The value count of a row must be at most kMostValues.
 void checkcount(std::int32_t count, std::string_view file);
 
 }  // namespace spectal

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dosformat.h"
 #include "failure.h"
 
 namespace spectal {
@@ -16,9 +17,9 @@ namespace spectal {
 // of 2 GiB or more.
 static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8 && sizeof(time_t) == 8);
 
-// Nothing the program reads lies past column 1199 of a line (a DOS row of
-// 99 values): the program's buffer keeps that much of a long line.
-static_assert(kLineBuffer / 16 >= 1199);
+// Nothing the program reads lies past the longest DOS row in a line: the
+// program's buffer keeps that much of a long line.
+static_assert(kLineBuffer / 16 >= kLongestRow);
 
 LineReader::LineReader(int fd, std::string name, std::size_t capacity)
     : fd_(fd),
@@ -41,9 +42,12 @@ void LineReader::close() {
   begin_ = end_;
 }
 
+std::string LineReader::message(std::string_view what, std::string_view place) const {
+  return name_ + ", line " + std::to_string(lineno_) + std::string(place) + ": " + printable(what);
+}
+
 void LineReader::fail(std::string_view what, std::string_view place) const {
-  throw Failure(name_ + ", line " + std::to_string(lineno_) + std::string(place) + ": " +
-                printable(what));
+  throw Failure(message(what, place));
 }
 
 bool LineReader::refill() {
@@ -109,7 +113,7 @@ const char* LineReader::peek(std::size_t n) {
 // for blanks.
 void LineReader::endoffile(bool cut) {
   ++lineno_;
-  fail(cut ? "end of file inside the line (no line feed)" : "end of file");
+  throw EndOfFile(message(cut ? "end of file inside the line (no line feed)" : "end of file"), cut);
 }
 
 std::string_view LineReader::next() {

@@ -6,8 +6,9 @@
 // the line. Lines are handed out as views into the read buffer, valid until
 // the next call. A line longer than the buffer is handed out as its first
 // sixteenth of the buffer and its last bytes (64 KiB of the program's 1 MiB;
-// the program reads nothing beyond a line's first 1199 characters), so that
-// a line of any length takes no more memory than the buffer.
+// the program reads nothing beyond a line's longest DOS row, kLongestRow in
+// dosformat.h), so that a line of any length takes no more memory than the
+// buffer.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +17,24 @@
 #include <string>
 #include <string_view>
 
+#include "failure.h"
 #include "fileid.h"
 
 namespace spectal {
 
 // The size of the program's read buffer.
 inline constexpr std::size_t kLineBuffer = std::size_t{1} << 20;
+
+// The end-of-file Failure: no line where one was expected.
+class EndOfFile : public Failure {
+ public:
+  EndOfFile(const std::string& what, bool cut) : Failure(what), cut_(cut) {}
+  // The file ends inside the line: the bytes after the last line feed.
+  bool cut() const { return cut_; }
+
+ private:
+  bool cut_;
+};
 
 class LineReader {
  public:
@@ -34,8 +47,8 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // Takes the next line. At the end of the file it throws the end-of-file
-  // Failure, naming the file and the line that was expected.
+  // Takes the next line. At the end of the file it throws EndOfFile,
+  // naming the file and the line that was expected.
   std::string_view next();
   // Passes over the next line, whatever it holds.
   void skip();
@@ -71,9 +84,10 @@ class LineReader {
   // Finds the line feed that ends the current line, refilling as needed.
   // False when there is none: the bytes left (if any) are all the file has.
   bool findline(std::size_t& end);
-  // Throws the end-of-file Failure for the next line; `cut` when the file
-  // ends inside it.
+  // Throws EndOfFile for the next line; `cut` when the file ends inside it.
   [[noreturn]] void endoffile(bool cut);
+  // The text of fail().
+  std::string message(std::string_view what, std::string_view place = {}) const;
 
   int fd_ = -1;
   std::string name_;

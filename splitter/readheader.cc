@@ -2,17 +2,58 @@
 
 #include <algorithm>
 
+#include "dosformat.h"
 #include "failure.h"
 #include "fields.h"
 
 namespace spectal {
 
+namespace {
+
+bool isdecimaldigit(char c) { return c >= '0' && c <= '9'; }
+
+// An exponent of three digits, which E12.4 writes without its letter
+// ("0.1914-173"): a sign after a digit, and three digits. A sign after E,
+// or a mantissa's sign (after a blank, before "0."), is none.
+bool letterless(std::string_view row, std::size_t i) {
+  return (row[i] == '+' || row[i] == '-') && i > 0 && i + 3 < row.size() &&
+         isdecimaldigit(row[i - 1]) && isdecimaldigit(row[i + 1]) && isdecimaldigit(row[i + 2]) &&
+         isdecimaldigit(row[i + 3]);
+}
+
+std::string_view countwindow(std::string_view row) {
+  return row.substr(0, std::min(row.size(), kCountWindow));
+}
+
+}  // namespace
+
 std::int32_t countcolumns(std::string_view row) {
-  row = row.substr(0, std::min<std::size_t>(row.size(), 395));
-  return static_cast<std::int32_t>(std::count(row.begin(), row.end(), 'E'));
+  row = countwindow(row);
+  std::int32_t n = 0;
+  for (std::size_t i = 0; i < row.size(); ++i) n += row[i] == 'E' || letterless(row, i);
+  return n;
 }
 
 namespace {
+
+// The value fields of a first row that hold anything but blanks.
+std::int32_t filledfields(std::string_view row) {
+  row = countwindow(row);
+  std::int32_t n = 0;
+  for (std::size_t at = kEnergyWidth; at < row.size(); at += kValueWidth) {
+    n += row.substr(at, kValueWidth).find_first_not_of(' ') != std::string_view::npos;
+  }
+  return n;
+}
+
+// A first row whose filled fields outnumber its count would lose columns
+// unseen (an 'e' or 'D' exponent, NaN, a plain decimal): refused.
+void checkfirstrow(const LineReader& in, std::string_view row, std::int32_t count) {
+  const std::int32_t filled = filledfields(row);
+  if (filled <= count) return;
+  in.fail(std::to_string(filled) + (filled == 1 ? " value field" : " value fields") + ", but " +
+          std::to_string(count) + " in E form");
+}
 
 struct Projection {
   std::int32_t npcol;
@@ -51,6 +92,32 @@ void classify(Console& con, std::int32_t NTCOL, std::int32_t NPCOL) {
   stop(kExitFailed);
 }
 
+// Whether the end of the file at `line` is where a DOSCAR of a run without
+// LORBIT ends, which holds no projected DOS: at atom 1's header line or at
+// its first row (line 8 when NEDOS <= 0, as the header pass reads it).
+bool noprojected(std::int64_t line, std::int32_t NEDOS) {
+  return line == std::int64_t{7} + NEDOS || line == std::int64_t{8} + std::max(NEDOS, 0);
+}
+
+// Counts the values of the first total-DOS row (line 7) and of atom 1's
+// first row (line 8 + NEDOS). With no grid point, no row is read and
+// nothing can be lost: the rows are not checked (line 7 is then atom 1's
+// header line).
+void countblocks(LineReader& in, Header& h) {
+  try {
+    std::string_view row = in.next();
+    h.NTCOL = countcolumns(row);
+    if (h.NEDOS >= 1) checkfirstrow(in, row, h.NTCOL);
+    in.skip(h.NEDOS);  // the other total-DOS rows and atom 1's header line
+    row = in.next();
+    h.NPCOL = countcolumns(row);
+    if (h.NEDOS >= 1) checkfirstrow(in, row, h.NPCOL);
+  } catch (const EndOfFile& e) {
+    if (e.cut() || !noprojected(in.lineno(), h.NEDOS)) throw;
+    throw Failure(std::string(e.what()) + "; DOSCAR holds no projected DOS (LORBIT not set)");
+  }
+}
+
 }  // namespace
 
 Header readheader(Console& con, const Doscar& doscar) {
@@ -76,9 +143,7 @@ Header readheader(Console& con, const Doscar& doscar) {
   h.NEDOS = intfield(*in, line6, 5);
   h.EFERMI = realfield(*in, line6, 16, 8);
 
-  h.NTCOL = countcolumns(in->next());
-  in->skip(h.NEDOS);  // the other total-DOS rows and atom 1's header line
-  h.NPCOL = countcolumns(in->next());
+  countblocks(*in, h);
   in->close();
 
   con.line("System name: ", trimblanks(std::string_view(SYSTEM, sizeof SYSTEM)));

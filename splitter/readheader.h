@@ -22,10 +22,13 @@ struct Header {
 // The header pass: reads lines 1 to 8 + NEDOS of DOSCAR, counts the value
 // columns of the first total-DOS row and of atom 1's first row, closes the
 // file and prints the header summary. Ends the run (Stop) when DOSCAR
-// cannot be opened or the projection type is not recognised.
+// cannot be opened or the projection type is not recognised; a Failure
+// when a first row has more filled value fields than values in E form.
 Header readheader(Console& con, const Doscar& doscar);
 
-// The number of capital letters E in the first 395 characters of a row.
+// The values in E form in the first kCountWindow characters of a row
+// (dosformat.h): its capital letters E, and its exponents of three digits
+// written without the letter ("0.1914-173").
 std::int32_t countcolumns(std::string_view row);
 
 }  // namespace spectal

@@ -12,7 +12,7 @@ void writedos(std::string_view FILENAME, double EFERMI, const double* table, std
   checkcount(columns, FILENAME);
   if (columns < 0) columns = 0;
   OutputFile file(outputpath(FILENAME), input);
-  const std::size_t width = 11 + 12 * static_cast<std::size_t>(columns) + 1;
+  const std::size_t width = rowwidth(static_cast<std::size_t>(columns)) + 1;
   const std::size_t stride = 1 + static_cast<std::size_t>(columns);
   for (std::int32_t k = 0; k < rows; ++k) {
     const double* row = table + static_cast<std::size_t>(k) * stride;

@@ -88,7 +88,9 @@ std::size_t offset(const std::string& text, int line, std::size_t column) {
 // lines 7 to 9, the projected one all 17 lines. A prefix too short gives
 // the end-of-file diagnostic for the first line it lacks, and no file; a
 // line that the prefix cuts short is lacking too, and the diagnostic says
-// so. A prefix long enough gives a complete run.
+// so. When the first line lacking is atom 1's header line or first row
+// (10 or 11), the diagnostic tells that DOSCAR holds no projected DOS. A
+// prefix long enough gives a complete run.
 TEST(HostileDoscar, EveryPrefix) {
   const Fixture f;
   const std::string whole = f.text();
@@ -112,8 +114,11 @@ TEST(HostileDoscar, EveryPrefix) {
       const outcome::Run r = inprocess(dir, m.args, prefix);
       EXPECT_EQ(outcome::violation(r, prefix), "");
       if (lines < m.lines) {
+        const bool atom1 = !inside && (lines + 1 == 10 || lines + 1 == 11);
         EXPECT_EQ(r.err, "spectal: DOSCAR, line " + std::to_string(lines + 1) + ": end of file" +
-                             (inside ? " inside the line (no line feed)" : "") + "\n");
+                             (inside ? " inside the line (no line feed)" : "") +
+                             (atom1 ? "; DOSCAR holds no projected DOS (LORBIT not set)" : "") +
+                             "\n");
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(r.files.empty());
       } else {

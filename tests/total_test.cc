@@ -3,15 +3,39 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "dosformat.h"
 #include "fixture.h"
+#include "outcome.h"
 #include "program.h"
 
 namespace spectal::test {
 namespace {
+
+// Runs spectal in this process, in `dir`, on these DOSCAR bytes (fast in
+// every build); `files` holds what the run left.
+outcome::Run runhere(const Scratch& dir, const std::vector<std::string>& args,
+                     const std::string& doscar) {
+  const std::filesystem::path back = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  outcome::Run r = outcome::inprocess(args, doscar);
+  std::filesystem::current_path(back);
+  for (const std::string& name : dir.files()) r.files[name] = dir.read(name);
+  return r;
+}
+
+// The first n lines of a text; with `cut`, the last one without its line
+// feed.
+std::string firstlines(const std::string& text, int n, bool cut = false) {
+  std::size_t at = 0;
+  for (int i = 0; i < n; ++i) at = text.find('\n', at) + 1;
+  return text.substr(0, cut ? at - 1 : at);
+}
 
 std::string summary(const Fixture& f, const std::string& types) {
   char nums[512];
@@ -169,33 +193,147 @@ TEST(TotalDos, Classification) {
   }
 }
 
-// Rows whose E letters do not all count: lower-case e, and an exponent of
-// three digits, which is written without its letter.
-TEST(TotalDos, LettersThatDoNotCount) {
+// A block's rows as DOSCAR holds them.
+std::string blockrows(const Fixture& f, int atom) {
+  std::string s;
+  for (int k = 1; k <= f.nedos; ++k) s += f.row(atom, k) + "\n";
+  return s;
+}
+
+// Values of three-digit exponents, which E12.4 writes without the letter E
+// ("  0.1914-173"), in a block's first row (which the header pass counts)
+// or in a later one, for every layout: the run is that of the same DOSCAR
+// with ordinary values there, and the f modes write back each row as
+// DOSCAR has it.
+TEST(TotalDos, LetterlessExponentsCount) {
+  struct Layout {
+    int ntcol, npcol;
+  };
+  const Layout layouts[] = {{2, 3}, {2, 4}, {2, 9}, {2, 16}, {4, 6}, {4, 8}, {4, 18}, {4, 32}};
+  // Field j of n: its letterless text, or nullptr for the ordinary one.
+  struct Variant {
+    const char* what;
+    const char* (*field)(int j, int n);
+  };
+  const Variant variants[] = {
+      {"first", [](int j, int) { return j == 1 ? "  0.1914-173" : nullptr; }},
+      {"middle", [](int j, int n) { return j == n / 2 + 1 ? "  0.1914-173" : nullptr; }},
+      {"last", [](int j, int n) { return j == n ? "  0.1000+101" : nullptr; }},
+      {"every", [](int j, int) { return j % 2 ? "  0.1914-173" : " -0.1914-173"; }},
+      {"every negative", [](int j, int) { return j % 2 ? " -0.1914-173" : " -0.5000-100"; }},
+      {"mixed with E fields", [](int j, int) { return j % 2 ? "  0.1000+101" : nullptr; }},
+  };
+  struct Place {
+    const char* what;
+    int atom, k;
+  };
+  const Place places[] = {
+      {"the first total row", 0, 1},   {"atom 1's first row", 1, 1}, {"a later total row", 0, 2},
+      {"a later row of atom 1", 1, 3}, {"atom 2's first row", 2, 1},
+  };
+  const std::vector<std::vector<std::string>> modes = {{"-ft"}, {"-fa"}};
+  for (const Layout& l : layouts) {
+    Fixture ordinary;
+    ordinary.ntcol = l.ntcol;
+    ordinary.npcol = l.npcol;
+    for (const auto& args : modes) {
+      Scratch refdir;
+      const outcome::Run ref = runhere(refdir, args, ordinary.text());
+      ASSERT_EQ(ref.status, 0) << ref.err;
+      for (const Place& p : places) {
+        for (const Variant& v : variants) {
+          SCOPED_TRACE(std::to_string(l.ntcol) + "/" + std::to_string(l.npcol) + " " + args[0] +
+                       ", " + p.what + ": " + v.what);
+          Fixture f = ordinary;
+          f.row = [&](int atom, int k) {
+            const int n = atom == 0 ? l.ntcol : l.npcol;
+            std::string row = defaultrow(atom, k, n);
+            if (atom != p.atom || k != p.k) return row;
+            for (int j = 1; j <= n; ++j) {
+              if (const char* text = v.field(j, n)) {
+                row.replace(rowwidth(static_cast<std::size_t>(j) - 1), kValueWidth, text);
+              }
+            }
+            return row;
+          };
+          Scratch dir;
+          const outcome::Run r = runhere(dir, args, f.text());
+          EXPECT_EQ(r.err, "");
+          EXPECT_EQ(r.status, 0);
+          EXPECT_EQ(masked(r.out), masked(ref.out));
+          std::map<std::string, std::string> want;
+          if (args[0] == "-ft") {
+            want["iDOS"] = blockrows(f, 0);
+          } else {
+            want["iLDOS001"] = blockrows(f, 1);
+            want["iLDOS002"] = blockrows(f, 2);
+          }
+          EXPECT_EQ(r.files, want);
+        }
+      }
+    }
+  }
+}
+
+// A first row with a field that is filled but not in E form (an 'e' or 'D'
+// exponent, NaN, Infinity, a plain decimal) would lose that column unseen:
+// the run ends before the header summary and writes nothing.
+TEST(TotalDos, FirstRowsThatWouldLoseColumns) {
+  struct Case {
+    std::string what;
+    Fixture f;
+    std::string err;  // after "spectal: DOSCAR, "
+  };
+  // The fixture with `text` as value j of row k of a block.
+  auto with = [](Fixture f, int atom, int k, int j, std::string text) {
+    f.row = [=](int a, int kk) {
+      std::string row = defaultrow(a, kk, a == 0 ? f.ntcol : f.npcol);
+      if (a == atom && kk == k) {
+        row.resize(std::max(row.size(), rowwidth(static_cast<std::size_t>(j))), ' ');
+        row.replace(rowwidth(static_cast<std::size_t>(j) - 1), kValueWidth, text);
+      }
+      return row;
+    };
+    return f;
+  };
+  std::vector<Case> cases;
+  const Fixture plain;
+  for (const char* field : {"  0.1211e+01", "  0.1211D+01", "         NaN", "    Infinity",
+                            "      1.2110", "       -1234"}) {
+    cases.push_back({std::string("total: ") + field, with(plain, 0, 1, 1, field),
+                     "line 7: 2 value fields, but 1 in E form"});
+    cases.push_back({std::string("atom 1: ") + field, with(plain, 1, 1, 3, field),
+                     "line 11: 3 value fields, but 2 in E form"});
+  }
   Fixture lower;
   lower.row = [](int atom, int k) {
     std::string row = defaultrow(atom, k, atom == 0 ? 2 : 3);
-    for (char& ch : row) ch = ch == 'E' ? 'e' : ch;
+    std::replace(row.begin(), row.end(), 'E', 'e');
     return row;
   };
-  Scratch dir;
-  dir.write("DOSCAR", lower.text());
-  Result r = dir.run({"-ft"});
-  EXPECT_EQ(masked(r.out), completed("::: TOTAL DOS :::", lower, "", false));
-  // Nothing but the energies: no value column was counted.
-  EXPECT_EQ(dir.read("iDOS"), "     -4.000\n     -3.000\n     -2.000\n");
-
-  Fixture small;
-  small.row = [](int atom, int k) {
-    if (atom == 0 && k == 1) return energyfield(-4.0) + "  0.1000-100  0.2000E+01";
-    return defaultrow(atom, k, atom == 0 ? 2 : 3);
-  };
-  Scratch dir2;
-  dir2.write("DOSCAR", small.text());
-  r = dir2.run({"-ft"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(masked(r.out), completed("::: TOTAL DOS :::", small, "", false));
-  EXPECT_EQ(dir2.read("iDOS").substr(0, 24), "     -4.000  0.1000-100\n");
+  cases.push_back({"every E lower-case", lower, "line 7: 2 value fields, but 0 in E form"});
+  Fixture one;
+  one.ntcol = 1;
+  cases.push_back({"the one value", with(one, 0, 1, 1, "  0.1211e+01"),
+                   "line 7: 1 value field, but 0 in E form"});
+  cases.push_back({"a third value after the two", with(plain, 0, 1, 3, "  0.1311D+01"),
+                   "line 7: 3 value fields, but 2 in E form"});
+  Fixture spin;
+  spin.ntcol = 4;
+  spin.npcol = 6;
+  cases.push_back({"spin polarised, atom 1", with(spin, 1, 1, 4, "         NaN"),
+                   "line 11: 6 value fields, but 5 in E form"});
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-t"}, {"-p", "1"}}) {
+      SCOPED_TRACE(c.what + ", " + args[0]);
+      Scratch dir;
+      const outcome::Run r = runhere(dir, args, c.f.text());
+      EXPECT_EQ(r.err, "spectal: DOSCAR, " + c.err + "\n");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(r.out.ends_with("\n Opening DOSCAR file...\n")) << r.out;
+      EXPECT_TRUE(r.files.empty());
+    }
+  }
 }
 
 // Header lines at their edges: what the summary shows, and the table.
@@ -281,9 +419,11 @@ TEST(TotalDos, ReadFailures) {
   const FailureCase cases[] = {
       {"empty", "", "spectal: DOSCAR, line 1: end of file\n", " Opening DOSCAR file..."},
       {"header only", cut(6), "spectal: DOSCAR, line 7: end of file\n", " Opening DOSCAR file..."},
-      {"total block only", cut(9), "spectal: DOSCAR, line 10: end of file\n",
+      {"total block only", cut(9),
+       "spectal: DOSCAR, line 10: end of file; DOSCAR holds no projected DOS (LORBIT not set)\n",
        " Opening DOSCAR file..."},
-      {"no first projected row", cut(10), "spectal: DOSCAR, line 11: end of file\n",
+      {"no first projected row", cut(10),
+       "spectal: DOSCAR, line 11: end of file; DOSCAR holds no projected DOS (LORBIT not set)\n",
        " Opening DOSCAR file..."},
       {"bad value", bad, "spectal: DOSCAR, line 8, columns 12-23: not a number: \"  0.12x1E+01\"\n",
        " Number of grid points:    3"},
@@ -304,6 +444,53 @@ TEST(TotalDos, ReadFailures) {
     EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), std::string(c.lastline) + "\n")
         << c.what;
     EXPECT_EQ(dir.files(), std::vector<std::string>{"DOSCAR"}) << c.what;
+  }
+}
+
+// A DOSCAR of a run without LORBIT ends after the total block. Every mode
+// ends where atom 1's header line or first row should be, and says why; an
+// end earlier, or a line cut short there, is told as it always was.
+TEST(TotalDos, NoProjectedDos) {
+  const std::string note = "; DOSCAR holds no projected DOS (LORBIT not set)";
+  Fixture f;
+  f.nedos = 301;
+  Fixture zero;
+  zero.nedos = 0;
+  Fixture negative;
+  negative.nedos = -3;
+  struct Case {
+    const char* what;
+    std::string doscar;
+    std::string err;  // after "spectal: DOSCAR, "
+  };
+  const Case cases[] = {
+      {"header and total block", firstlines(f.text(), 307), "line 308: end of file" + note},
+      {"and atom 1's header line", firstlines(f.text(), 308), "line 309: end of file" + note},
+      {"the end inside the total block", firstlines(f.text(), 100), "line 101: end of file"},
+      {"the end inside the header", firstlines(f.text(), 5), "line 6: end of file"},
+      {"atom 1's header line cut short", firstlines(f.text(), 308, true),
+       "line 308: end of file inside the line (no line feed)"},
+      {"atom 1's first row cut short", firstlines(f.text(), 309, true),
+       "line 309: end of file inside the line (no line feed)"},
+      // Line 7 is atom 1's header line, line 8 is read as its first row.
+      {"NEDOS 0, header only", firstlines(zero.text(), 6), "line 7: end of file" + note},
+      {"NEDOS 0, and atom 1's header line", firstlines(zero.text(), 7),
+       "line 8: end of file" + note},
+      // Lines 7 and 8 are read as the blocks' first rows.
+      {"NEDOS -3, header only", firstlines(negative.text(), 6), "line 7: end of file"},
+      {"NEDOS -3, and line 7", firstlines(negative.text(), 7), "line 8: end of file" + note},
+  };
+  const std::vector<std::vector<std::string>> modes = {{"-t"}, {"-fp", "1"}, {"-a"}};
+  for (const Case& c : cases) {
+    for (const auto& args : modes) {
+      SCOPED_TRACE(std::string(c.what) + ", " + args[0]);
+      Scratch dir;
+      const outcome::Run r = runhere(dir, args, c.doscar);
+      EXPECT_EQ(r.err, "spectal: DOSCAR, " + c.err + "\n");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(r.out.ends_with("\n Opening DOSCAR file...\n")) << r.out;
+      EXPECT_TRUE(r.files.empty());
+    }
   }
 }
 
