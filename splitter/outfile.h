@@ -3,9 +3,11 @@
 // The file is created, or emptied when it exists (keeping its permissions);
 // a new file gets read and write for all less the umask. A table that is
 // not complete is never left under a name: if writing fails part way, or a
-// signal ends the run while the file is open, a regular file is emptied and
-// its name removed when the name is the file itself (not a symbolic link,
-// and no other hard link). A device or a pipe is never touched.
+// signal ends the run while the file is open (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGXCPU, SIGALRM, SIGUSR1 or SIGUSR2; see signals.h), a regular
+// file is emptied and its name removed when the name is the file itself
+// (not a symbolic link, and no other hard link). A device or a pipe is
+// never touched.
 #pragma once
 
 #include <sys/types.h>
