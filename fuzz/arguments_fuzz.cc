@@ -29,6 +29,11 @@ std::string doscar() {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  spectal::fuzz::initialize(argc, argv);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string kDoscar = doscar();
   std::vector<std::string> args(1);

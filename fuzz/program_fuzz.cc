@@ -29,6 +29,11 @@ const std::vector<std::vector<std::string>> kCommands = {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  spectal::fuzz::initialize(argc, argv);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::vector<std::string>& args = kCommands[(data[0] & 0x7f) % kCommands.size()];

@@ -3,6 +3,8 @@
 // regular file under a directory, in name order. CTest replays the seed
 // corpus so in every build. A broken rule aborts; the status is 0 when all
 // inputs ran, 1 when a path is missing, unreadable or holds no input.
+// LLVMFuzzerInitialize, where a target has one, is not called: it only
+// adjusts libFuzzer's own flags.
 //
 //   replay_<target> PATH...
 #include <algorithm>
@@ -24,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The inputs a path names, absolute: the targets that run the program
-// change the current directory on their first input.
+// change the current directory during each input.
 std::vector<fs::path> inputs(const std::string& given) {
   const fs::path path = fs::absolute(given);
   if (fs::is_regular_file(path)) return {path};

@@ -5,9 +5,11 @@
 // is never opened for writing: a name that leads to it is refused, and it
 // stays as it is. A table that is
 // not complete is never left under a name: if writing fails part way, or a
-// signal ends the run while the file is open, a regular file is emptied and
-// its name removed when the name is the file itself (not a symbolic link,
-// and no other hard link). A device or a pipe is never touched.
+// signal ends the run while the file is open (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGXCPU, SIGALRM, SIGUSR1 or SIGUSR2; see signals.h), a regular
+// file is emptied and its name removed when the name is the file itself
+// (not a symbolic link, and no other hard link). A device or a pipe is
+// never touched.
 #pragma once
 
 #include <sys/types.h>

@@ -8,7 +8,10 @@ namespace spectal {
 
 namespace {
 
-constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process and that someone is
+// likely to send: from the terminal, kill, a CPU-time limit, or a batch
+// system before its time limit.
+constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2};
 
 extern "C" void endbysignal(int sig) {
   discardopenoutput();

@@ -7,8 +7,10 @@ namespace spectal {
 //  - SIGXFSZ and SIGPIPE are ignored: a write past the file-size limit or
 //    into a pipe without a reader fails instead (EFBIG, EPIPE), and is
 //    reported like any failed write.
-//  - SIGINT, SIGTERM and SIGHUP, unless ignored already, first discard the
-//    output file being written, then end the process by the same signal.
+//  - SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGALRM, SIGUSR1 and
+//    SIGUSR2, unless ignored already, first discard the output file being
+//    written, then end the process by the same signal (SIGQUIT and SIGXCPU
+//    dumping core, as their default action does).
 void installsignals();
 
 }  // namespace spectal

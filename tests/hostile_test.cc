@@ -418,7 +418,7 @@ TEST(HostileDoscar, ALongLineInLittleMemory) {
 }
 
 // Output files that cannot be made or written, in the modes that
-// OutputFile.Failures (total_test.cc) does not cover: a diagnostic naming
+// OutputFile.Failures (outputfile_test.cc) does not cover: a diagnostic naming
 // the file, status 1, and nothing else written or removed.
 TEST(HostileOutput, FilesThatCannotBeMade) {
   Fixture f;

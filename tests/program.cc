@@ -101,8 +101,17 @@ std::unique_ptr<Started> Scratch::start(const std::vector<std::string>& args,
     close(err[1]);
     if (chdir(dir_.c_str()) != 0) _exit(127);
     umask(opt.umask);
-    // The test process's own dispositions are not the program's to inherit.
-    for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+    // The test process's own dispositions and mask are not the program's to
+    // inherit.
+    for (int sig : {SIGPIPE, SIGXFSZ}) signal(sig, SIG_DFL);
+    for (int sig : kEndingSignals) signal(sig, SIG_DFL);
+    for (int sig : opt.ignoredsignals) signal(sig, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // SIGQUIT and SIGXCPU dump core: never into the scratch directory.
+    const rlimit nocore{0, 0};
+    setrlimit(RLIMIT_CORE, &nocore);
     if (opt.filesize_limit >= 0) {
       rlimit lim{static_cast<rlim_t>(opt.filesize_limit), static_cast<rlim_t>(opt.filesize_limit)};
       setrlimit(RLIMIT_FSIZE, &lim);
@@ -201,6 +210,16 @@ Result Started::wait() {
   if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
   if (WIFSIGNALED(ws)) r.signal = WTERMSIG(ws);
   return r;
+}
+
+std::string endnotice(int sig) {
+  // qemu-i386 (7.2) reports a guest ended by SIGQUIT, a signal it dumps the
+  // guest's core for, as "core dumped" even when RLIMIT_CORE allows none;
+  // SIGXCPU, not one of those, ends qemu itself without a word. valgrind
+  // --quiet says nothing, and writes no vgcore file under that limit.
+  if (std::string(SPECTAL_EMULATOR) != "" && sig == SIGQUIT)
+    return "qemu: uncaught target signal 3 (Quit) - core dumped\n";
+  return "";
 }
 
 const char* noaddresslimit(bool started) {

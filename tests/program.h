@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -34,9 +35,14 @@ struct Options {
   long long filesize_limit = -1;      // RLIMIT_FSIZE in bytes
   long long addressspace_limit = -1;  // RLIMIT_AS in bytes
   Stdout out = Stdout::captured;
-  int timeout_seconds = 600;  // then the run is killed
-  bool meddle = false;        // preload tests/meddle.cc (told by env what to do)
+  int timeout_seconds = 600;        // then the run is killed
+  std::vector<int> ignoredsignals;  // ignored at start, as nohup or a background job does
+  bool meddle = false;              // preload tests/meddle.cc (told by env what to do)
 };
+
+// The signals that end a run, each of them discarding the open output file.
+inline constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
+                                         SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2};
 
 // A run of spectal started in the background.
 class Started {
@@ -85,6 +91,10 @@ class Scratch {
  private:
   std::filesystem::path dir_;
 };
+
+// What the emulator or wrapper prints on standard error when the program
+// ends by the signal `sig` (every run starts with RLIMIT_CORE 0).
+std::string endnotice(int sig);
 
 // The whole content of a file.
 std::string readfile(const std::filesystem::path& path);

@@ -1,11 +1,12 @@
 // Signals during a run: a write that the file-size limit or a vanished
-// reader stops is a failed write like any other, and a run ended by
-// SIGINT, SIGTERM or SIGHUP leaves no incomplete table behind.
+// reader stops is a failed write like any other, and a run ended by a
+// signal leaves no incomplete table behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -72,37 +73,77 @@ TEST(Signals, BrokenPipeIsAFailedWrite) {
   EXPECT_EQ(r.status, 1);
 }
 
-// A signal that ends the run while -fa writes: the files written before it
-// stay, whole; the one being written is removed; the run ends by that
-// signal. The signal is sent once the third file exists.
-TEST(Signals, EndingSignalLeavesOnlyCompleteFiles) {
+// 64 atoms, 120 kB a file in -fa: a run takes long enough to be stopped.
+Fixture manyatoms() {
   Fixture f;
   f.natom = 64;
   f.nedos = 1001;
-  f.npcol = 9;  // 120 kB a file
+  f.npcol = 9;
+  return f;
+}
+
+// Starts -fa in `dir` and sends `sig` once the third file exists.
+Result signalled(const Scratch& dir, int sig, const Options& opt = {}) {
+  std::unique_ptr<Started> run = dir.start({"-fa"}, opt);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!dir.exists("iLDOS003") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  run->kill(sig);
+  return run->wait();
+}
+
+// Every file left is one that a full run writes, and the same.
+void expectcomplete(const Scratch& dir, const Scratch& ref) {
+  const std::vector<std::string> all = ref.files();
+  for (const std::string& name : dir.files()) {
+    if (std::find(all.begin(), all.end(), name) == all.end()) {
+      ADD_FAILURE() << name << ": not a file of a full run";  // a core file, say
+      continue;
+    }
+    const std::string got = dir.read(name), full = ref.read(name);
+    EXPECT_TRUE(got == full) << name << ": " << got.size() << " bytes, a full run's "
+                             << full.size();
+  }
+}
+
+// A signal that ends the run while -fa writes: the files written before it
+// stay, whole; the one being written is removed; the run ends by that
+// signal.
+TEST(Signals, EndingSignalLeavesOnlyCompleteFiles) {
   Scratch ref;
-  ref.write("DOSCAR", f.text());
+  ref.write("DOSCAR", manyatoms().text());
   ASSERT_EQ(ref.run({"-fa"}).status, 0);
-  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+  for (const int sig : kEndingSignals) {
     SCOPED_TRACE(strsignal(sig));
     Scratch dir;
-    dir.write("DOSCAR", f.text());
-    std::unique_ptr<Started> run = dir.start({"-fa"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!dir.exists("iLDOS003") && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    run->kill(sig);
-    const Result r = run->wait();
+    dir.write("DOSCAR", manyatoms().text());
+    const Result r = signalled(dir, sig);
     EXPECT_EQ(r.signal, sig) << r.err;
-    EXPECT_EQ(r.err, "");
-    std::vector<std::string> files = dir.files();
-    ASSERT_GE(files.size(), 3u);  // DOSCAR, iLDOS001, iLDOS002 at least
-    EXPECT_LT(files.size(), 65u);
-    for (const std::string& name : files) {
-      EXPECT_EQ(dir.read(name), ref.read(name)) << name;
-    }
+    EXPECT_EQ(r.err, endnotice(sig));
+    const std::size_t left = dir.files().size();
+    ASSERT_GE(left, 3u);  // DOSCAR, iLDOS001, iLDOS002 at least
+    EXPECT_LT(left, 65u);
+    expectcomplete(dir, ref);
   }
+}
+
+// A signal ignored by whoever started the run (a background job of a
+// non-interactive shell ignores SIGQUIT) stays ignored: the run completes.
+TEST(Signals, IgnoredSignalStaysIgnored) {
+  Scratch ref;
+  ref.write("DOSCAR", manyatoms().text());
+  ASSERT_EQ(ref.run({"-fa"}).status, 0);
+  Scratch dir;
+  dir.write("DOSCAR", manyatoms().text());
+  Options opt;
+  opt.ignoredsignals = {SIGQUIT};
+  const Result r = signalled(dir, SIGQUIT, opt);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.files(), ref.files());
+  expectcomplete(dir, ref);
 }
 
 }  // namespace

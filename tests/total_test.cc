@@ -494,8 +494,9 @@ TEST(TotalDos, NoProjectedDos) {
   }
 }
 
-// The data pass of the projected modes reads every atom: a DOSCAR that ends
-// inside the last atom's block fails there, and writes nothing.
+// Arguments beyond the mode are checked only once DOSCAR has been read: a
+// surplus after -t shows the whole read and the Fermi shift, then the error
+// block; status 2, and no file written.
 TEST(TotalDos, TooManyArgumentsAfterTheRead) {
   Fixture f;
   Scratch dir;
