@@ -77,8 +77,10 @@ namespace {
 // for its reader, and needs no record, since a FIFO is never discarded.
 // That waiting open takes a FIFO only: if the name is no FIFO by then
 // (removed or replaced by another program), the recorded open comes again.
-int openoutput(const char* path, const FileId& input, bool& isinput) {
+// `opened` is what the name led to: the file returned, or the input refused.
+int openoutput(const char* path, const FileId& input, FileId& opened) {
   for (;;) {
+    opened = {};
     sigset_t all, old;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old);
@@ -86,9 +88,9 @@ int openoutput(const char* path, const FileId& input, bool& isinput) {
     int err = errno;
     if (fd >= 0) {
       struct stat st;
-      const bool known = ::fstat(fd, &st) == 0;
-      isinput = known && samefile(fileid(st), input);
-      if (!known || isinput || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+      opened = ::fstat(fd, &st) == 0 ? fileid(st) : FileId{};
+      if (!opened.known || samefile(opened, input) ||
+          (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
         err = errno;
         ::close(fd);
         fd = -1;
@@ -100,7 +102,7 @@ int openoutput(const char* path, const FileId& input, bool& isinput) {
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       return fd;
     }
-    if (isinput || err != ENXIO) {
+    if (samefile(opened, input) || err != ENXIO) {
       errno = err;
       return -1;
     }
@@ -113,7 +115,10 @@ int openoutput(const char* path, const FileId& input, bool& isinput) {
       continue;  // the name is gone: create it, recorded
     }
     struct stat st;
-    if (::fstat(waited, &st) == 0 && S_ISFIFO(st.st_mode)) return waited;
+    if (::fstat(waited, &st) == 0 && S_ISFIFO(st.st_mode)) {
+      opened = fileid(st);
+      return waited;
+    }
     ::close(waited);
   }
 }
@@ -125,18 +130,12 @@ int openoutput(const char* path, const FileId& input, bool& isinput) {
 OutputFile::OutputFile(std::string path, const FileId& input)
     : path_(std::move(path)), buf_(new char[kBlock]) {
   openpath = path_.c_str();
-  bool isinput = false;
-  fd_ = openoutput(path_.c_str(), input, isinput);
+  fd_ = openoutput(path_.c_str(), input, file_);
   if (fd_ < 0) {
     const int err = errno;
     forget();
-    if (isinput) throw Failure(path_ + ": cannot create: it is DOSCAR, the input");
+    if (samefile(file_, input)) throw Failure(path_ + ": cannot create: it is DOSCAR, the input");
     throw Failure(path_ + ": cannot create: " + std::strerror(err));
-  }
-  struct stat st;
-  if (::fstat(fd_, &st) == 0) {
-    dev_ = st.st_dev;
-    ino_ = st.st_ino;
   }
 }
 
@@ -178,8 +177,7 @@ void OutputFile::close() {
     do {
       fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd_ < 0 && errno == EINTR);
-    struct stat st;
-    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || st.st_dev != dev_ || st.st_ino != ino_)) {
+    if (fd_ >= 0 && !samefile(fileid(fd_), file_)) {
       ::close(fd_);
       fd_ = -1;
     }

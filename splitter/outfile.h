@@ -54,8 +54,7 @@ class OutputFile {
 
   std::string path_;
   int fd_ = -1;
-  dev_t dev_ = 0;  // the file opened, to find it again if close() fails
-  ino_t ino_ = 0;
+  FileId file_;  // the file opened, to find it again if close() fails
   std::unique_ptr<char[]> buf_;
   std::size_t used_ = 0;
 };

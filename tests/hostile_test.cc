@@ -25,6 +25,7 @@
 
 #include "failure.h"
 #include "fixture.h"
+#include "inprocess.h"
 #include "outcome.h"
 #include "outfile.h"
 #include "program.h"
@@ -34,26 +35,6 @@ namespace spectal::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The files a run left in `dir`, DOSCAR aside.
-std::map<std::string, std::string> leftfiles(const Scratch& dir) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : dir.files()) {
-    if (name != "DOSCAR") files[name] = dir.read(name);
-  }
-  return files;
-}
-
-// Runs spectal in this process, in `dir`, reading DOSCAR from `doscar`.
-outcome::Run inprocess(const Scratch& dir, const std::vector<std::string>& args,
-                       const std::string& doscar) {
-  const fs::path back = fs::current_path();
-  fs::current_path(dir.path());
-  outcome::Run r = outcome::inprocess(args, doscar);
-  fs::current_path(back);
-  r.files = leftfiles(dir);
-  return r;
-}
 
 // The same through the built program, with DOSCAR written as a file.
 outcome::Run started(const Scratch& dir, const std::vector<std::string>& args,

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,23 +10,11 @@
 
 #include "dosformat.h"
 #include "fixture.h"
-#include "outcome.h"
+#include "inprocess.h"
 #include "program.h"
 
 namespace spectal::test {
 namespace {
-
-// Runs spectal in this process, in `dir`, on these DOSCAR bytes (fast in
-// every build); `files` holds what the run left.
-outcome::Run runhere(const Scratch& dir, const std::vector<std::string>& args,
-                     const std::string& doscar) {
-  const std::filesystem::path back = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
-  outcome::Run r = outcome::inprocess(args, doscar);
-  std::filesystem::current_path(back);
-  for (const std::string& name : dir.files()) r.files[name] = dir.read(name);
-  return r;
-}
 
 // The first n lines of a text; with `cut`, the last one without its line
 // feed.
@@ -238,7 +225,7 @@ TEST(TotalDos, LetterlessExponentsCount) {
     ordinary.npcol = l.npcol;
     for (const auto& args : modes) {
       Scratch refdir;
-      const outcome::Run ref = runhere(refdir, args, ordinary.text());
+      const outcome::Run ref = inprocess(refdir, args, ordinary.text());
       ASSERT_EQ(ref.status, 0) << ref.err;
       for (const Place& p : places) {
         for (const Variant& v : variants) {
@@ -257,7 +244,7 @@ TEST(TotalDos, LetterlessExponentsCount) {
             return row;
           };
           Scratch dir;
-          const outcome::Run r = runhere(dir, args, f.text());
+          const outcome::Run r = inprocess(dir, args, f.text());
           EXPECT_EQ(r.err, "");
           EXPECT_EQ(r.status, 0);
           EXPECT_EQ(masked(r.out), masked(ref.out));
@@ -327,7 +314,7 @@ TEST(TotalDos, FirstRowsThatWouldLoseColumns) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"-t"}, {"-p", "1"}}) {
       SCOPED_TRACE(c.what + ", " + args[0]);
       Scratch dir;
-      const outcome::Run r = runhere(dir, args, c.f.text());
+      const outcome::Run r = inprocess(dir, args, c.f.text());
       EXPECT_EQ(r.err, "spectal: DOSCAR, " + c.err + "\n");
       EXPECT_EQ(r.status, 1);
       EXPECT_TRUE(r.out.ends_with("\n Opening DOSCAR file...\n")) << r.out;
@@ -404,11 +391,6 @@ struct FailureCase {
 TEST(TotalDos, ReadFailures) {
   Fixture f;
   const std::string whole = f.text();
-  auto cut = [&](int lines) {
-    std::size_t at = 0;
-    for (int i = 0; i < lines; ++i) at = whole.find('\n', at) + 1;
-    return whole.substr(0, at);
-  };
   std::string bad = whole;
   bad.replace(bad.find("  0.1211E+01"), 12, "  0.12x1E+01");
   std::string badline6 = whole;
@@ -418,11 +400,12 @@ TEST(TotalDos, ReadFailures) {
 
   const FailureCase cases[] = {
       {"empty", "", "spectal: DOSCAR, line 1: end of file\n", " Opening DOSCAR file..."},
-      {"header only", cut(6), "spectal: DOSCAR, line 7: end of file\n", " Opening DOSCAR file..."},
-      {"total block only", cut(9),
+      {"header only", firstlines(whole, 6), "spectal: DOSCAR, line 7: end of file\n",
+       " Opening DOSCAR file..."},
+      {"total block only", firstlines(whole, 9),
        "spectal: DOSCAR, line 10: end of file; DOSCAR holds no projected DOS (LORBIT not set)\n",
        " Opening DOSCAR file..."},
-      {"no first projected row", cut(10),
+      {"no first projected row", firstlines(whole, 10),
        "spectal: DOSCAR, line 11: end of file; DOSCAR holds no projected DOS (LORBIT not set)\n",
        " Opening DOSCAR file..."},
       {"bad value", bad, "spectal: DOSCAR, line 8, columns 12-23: not a number: \"  0.12x1E+01\"\n",
@@ -485,7 +468,7 @@ TEST(TotalDos, NoProjectedDos) {
     for (const auto& args : modes) {
       SCOPED_TRACE(std::string(c.what) + ", " + args[0]);
       Scratch dir;
-      const outcome::Run r = runhere(dir, args, c.doscar);
+      const outcome::Run r = inprocess(dir, args, c.doscar);
       EXPECT_EQ(r.err, "spectal: DOSCAR, " + c.err + "\n");
       EXPECT_EQ(r.status, 1);
       EXPECT_TRUE(r.out.ends_with("\n Opening DOSCAR file...\n")) << r.out;
