@@ -50,12 +50,12 @@ void dataframe(Console& con, const Command& cmd, Mode mode, std::string_view mod
   const std::int32_t NPCOL1 = h.NPCOL < INT32_MAX ? h.NPCOL + 1 : INT32_MAX;
   if (mode == Mode::total) {
     if (!TDOS.obtain({h.NEDOS, NTCOL1})) allocfailed("Allocate input array failed!");
-    readtdos(con, doscar, h.file, TDOS.data(), h.NEDOS, h.NTCOL);
+    readtdos(con, doscar, h.input.asread(), TDOS.data(), h.NEDOS, h.NTCOL);
     run.TDOS = TDOS.data();
   } else {
     if (!LDOS.obtain({h.NATOM, h.NEDOS, NPCOL1})) allocfailed("Allocate input array failed!");
     if (!DOS.obtain({h.NEDOS, NPCOL1})) allocfailed("Allocate output array failed!");
-    readdos(con, doscar, h.file, h.NATOM, LDOS.data(), h.NEDOS, h.NPCOL);
+    readdos(con, doscar, h.input.asread(), h.NATOM, LDOS.data(), h.NEDOS, h.NPCOL);
     run.LDOS = LDOS.data();
     run.DOS = DOS.data();
   }

@@ -35,6 +35,13 @@ LineReader::LineReader(std::string_view bytes, std::string name)
 
 LineReader::~LineReader() { close(); }
 
+int LineReader::release() {
+  const int fd = fd_;
+  fd_ = -1;
+  close();
+  return fd;
+}
+
 void LineReader::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

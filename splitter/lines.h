@@ -73,6 +73,9 @@ class LineReader {
 
   // Closes the file; further reads see the end of the file.
   void close();
+  // Hands the descriptor (-1 for bytes in memory) over to the caller, who
+  // closes it; further reads see the end of the file.
+  int release();
 
   // Throws a Failure "<name>, line <lineno><place>: <what>", where place
   // may narrow it down (", columns 12-23").

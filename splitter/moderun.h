@@ -27,7 +27,7 @@ struct ModeRun {
   Console& con;
   const Command& cmd;
   std::vector<std::int32_t>& N;  // atom numbers from the command line
-  Header h;                      // EFERMI is 0 when the shift is off
+  Header& h;                     // the frame's; EFERMI is 0 when the shift is off
   const double* TDOS = nullptr;  // total-DOS mode
   const double* LDOS = nullptr;  // projected modes: every atom's block
   double* DOS = nullptr;         // projected modes: the output table

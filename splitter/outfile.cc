@@ -68,30 +68,81 @@ void discardopenoutput() {
 
 namespace {
 
+constexpr int kWriteFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+[[noreturn]] void refuseinput(const char* path) {
+  forget();
+  throw Failure(std::string(path) + ": cannot create: it is DOSCAR, the input");
+}
+
+[[noreturn]] void cannotcreate(const char* path, int err) {
+  forget();
+  throw Failure(std::string(path) + ": cannot create: " + std::strerror(err));
+}
+
+// Whether the name leads to DOSCAR, told without opening it: DOSCAR is then
+// never opened for writing, which would tell every watcher of the file
+// that it was written, and fail with the wrong reason when DOSCAR may not
+// be written.
+bool leadstoinput(const char* path, const InputFile& input) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && input.is(fileid(st));
+}
+
+// Opens the file that the name leads to for writing, creating it when there
+// is none. `created`: this open made the file, which is then neither DOSCAR
+// as read (held open, its inode number is not handed out again) nor a
+// DOSCAR that another program put in place.
+int openorcreate(const char* path, bool& created) {
+  created = false;
+  int fd = ::open(path, kWriteFlags);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  fd = ::open(path, kWriteFlags | O_CREAT | O_EXCL, 0666);
+  created = fd >= 0;
+  if (fd >= 0 || errno != EEXIST) return fd;
+  // A symbolic link to nothing (which O_EXCL refuses to follow), or a file
+  // that another program has just made.
+  return ::open(path, kWriteFlags | O_CREAT, 0666);
+}
+
 // Opens an output file so that a signal handler never finds it open but not
-// recorded, and so that the input is never emptied. With signals held (a
-// signal that comes meanwhile waits until openfd is set), the file is
-// opened without O_TRUNC, told apart from the input, and only then emptied
-// and recorded. A FIFO without a reader fails that open at once (ENXIO:
-// the open may not wait with signals held); it is opened again, waiting
-// for its reader, and needs no record, since a FIFO is never discarded.
-// That waiting open takes a FIFO only: if the name is no FIFO by then
-// (removed or replaced by another program), the recorded open comes again.
-// `opened` is what the name led to: the file returned, or the input refused.
-int openoutput(const char* path, const FileId& input, FileId& opened) {
+// recorded, and so that DOSCAR is never emptied. A name that leads to
+// DOSCAR is refused before any open; then, with signals held (a signal
+// that comes meanwhile waits until openfd is set), the file is opened
+// without O_TRUNC, told apart from DOSCAR again (another program may have
+// put one there meanwhile), emptied when it holds anything, and recorded.
+// A FIFO without a reader fails that open at once (ENXIO: the open may not
+// wait with signals held); it is opened again, waiting for its reader, and
+// needs no record, since a FIFO is never discarded. That waiting open
+// takes a FIFO only: if the name is no FIFO by then (removed or replaced
+// by another program), the recorded open comes again. `opened` is the
+// file returned.
+int openoutput(const char* path, const InputFile& input, FileId& opened) {
   for (;;) {
-    opened = {};
+    if (leadstoinput(path, input)) refuseinput(path);
     sigset_t all, old;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old);
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    bool created;
+    int fd = openorcreate(path, created);
     int err = errno;
+    bool isinput = false;
+    // Only a file that holds bytes is emptied: on ext4, emptying even an
+    // empty file makes its close start writing it to disk (auto_da_alloc).
     if (fd >= 0) {
       struct stat st;
-      opened = ::fstat(fd, &st) == 0 ? fileid(st) : FileId{};
-      if (!opened.known || samefile(opened, input) ||
-          (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+      bool kept = false;
+      if (::fstat(fd, &st) != 0) {
         err = errno;
+      } else if (!created && input.is(fileid(st))) {
+        isinput = true;
+      } else if (S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
+        err = errno;
+      } else {
+        opened = fileid(st);
+        kept = true;
+      }
+      if (!kept) {
         ::close(fd);
         fd = -1;
       }
@@ -102,16 +153,14 @@ int openoutput(const char* path, const FileId& input, FileId& opened) {
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       return fd;
     }
-    if (samefile(opened, input) || err != ENXIO) {
-      errno = err;
-      return -1;
-    }
+    if (isinput) refuseinput(path);
+    if (err != ENXIO) cannotcreate(path, err);
     int waited;
     do {
       waited = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
     } while (waited < 0 && errno == EINTR);
     if (waited < 0) {
-      if (errno != ENOENT) return -1;
+      if (errno != ENOENT) cannotcreate(path, errno);
       continue;  // the name is gone: create it, recorded
     }
     struct stat st;
@@ -125,18 +174,12 @@ int openoutput(const char* path, const FileId& input, FileId& opened) {
 
 }  // namespace
 
-// The buffer comes first: a file once opened has been emptied, and must not
-// be left so because memory ran out.
-OutputFile::OutputFile(std::string path, const FileId& input)
+// The buffer comes first: a file once opened may have been emptied, and
+// must not be left so because memory ran out.
+OutputFile::OutputFile(std::string path, const InputFile& input)
     : path_(std::move(path)), buf_(new char[kBlock]) {
   openpath = path_.c_str();
   fd_ = openoutput(path_.c_str(), input, file_);
-  if (fd_ < 0) {
-    const int err = errno;
-    forget();
-    if (samefile(file_, input)) throw Failure(path_ + ": cannot create: it is DOSCAR, the input");
-    throw Failure(path_ + ": cannot create: " + std::strerror(err));
-  }
 }
 
 OutputFile::~OutputFile() {

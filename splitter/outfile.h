@@ -1,10 +1,9 @@
 // An output file written in large blocks.
 //
 // The file is created, or emptied when it exists (keeping its permissions);
-// a new file gets read and write for all less the umask. The input file
-// is never opened for writing: a name that leads to it is refused, and it
-// stays as it is. A table that is
-// not complete is never left under a name: if writing fails part way, or a
+// a new file gets read and write for all less the umask. A name that leads
+// to DOSCAR, the input, is refused, and DOSCAR stays as it is. A table that
+// is not complete is never left under a name: if writing fails part way, or a
 // signal ends the run while the file is open (SIGINT, SIGTERM, SIGHUP,
 // SIGQUIT, SIGXCPU, SIGALRM, SIGUSR1 or SIGUSR2; see signals.h), a regular
 // file is emptied and its name removed when the name is the file itself
@@ -20,6 +19,7 @@
 #include <string_view>
 
 #include "fileid.h"
+#include "inputfile.h"
 
 namespace spectal {
 
@@ -31,8 +31,8 @@ std::string outputpath(std::string_view name);
 class OutputFile {
  public:
   // Opens `path` for writing; throws a Failure naming it if that fails, or
-  // if the file it opens is `input`.
-  explicit OutputFile(std::string path, const FileId& input = {});
+  // if the file it leads to is `input`.
+  OutputFile(std::string path, const InputFile& input);
   ~OutputFile();  // closes without reporting; call close() to finish
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;

@@ -18,17 +18,25 @@ void checkunchanged(const LineReader& in, const FileId& asread) {
   }
 }
 
-std::unique_ptr<LineReader> reopen(const Doscar& doscar, const FileId& asread) {
+// Opens DOSCAR afresh, reads it with `read` and closes it, checking that it
+// is the file the header pass read: when it is opened, after its last row,
+// and when a read fails. A failure (an end of file, a line cut short, a
+// field that is no number) on a file that another program is writing says
+// that it changed, since the file itself is likely whole.
+template <class Read>
+void datapass(Console& con, const Doscar& doscar, const FileId& asread, Read read) {
   std::unique_ptr<LineReader> in = doscar.open();
   if (!in) throw Failure("DOSCAR: cannot open for reading");
   checkunchanged(*in, asread);
-  return in;
-}
-
-void closedoscar(Console& con, LineReader& in, const FileId& asread) {
-  checkunchanged(in, asread);
+  try {
+    read(*in);
+  } catch (const Failure&) {
+    checkunchanged(*in, asread);
+    throw;
+  }
+  checkunchanged(*in, asread);
   con.line("Closing DOSCAR file...");
-  in.close();
+  in->close();
 }
 
 void readrows(LineReader& in, double* table, std::int32_t rows, std::int32_t n) {
@@ -42,23 +50,23 @@ void readrows(LineReader& in, double* table, std::int32_t rows, std::int32_t n) 
 void readtdos(Console& con, const Doscar& doscar, const FileId& asread, double* TDOS,
               std::int32_t NEDOS, std::int32_t NTCOL) {
   checkcount(NTCOL, "DOSCAR");
-  std::unique_ptr<LineReader> in = reopen(doscar, asread);
-  in->skip(6);
-  readrows(*in, TDOS, NEDOS, NTCOL);
-  closedoscar(con, *in, asread);
+  datapass(con, doscar, asread, [&](LineReader& in) {
+    in.skip(6);
+    readrows(in, TDOS, NEDOS, NTCOL);
+  });
 }
 
 void readdos(Console& con, const Doscar& doscar, const FileId& asread, std::int32_t NATOM,
              double* LDOS, std::int32_t NEDOS, std::int32_t NPCOL) {
   checkcount(NPCOL, "DOSCAR");
-  std::unique_ptr<LineReader> in = reopen(doscar, asread);
-  in->skip(std::int64_t{6} + NEDOS);
-  const std::size_t block = blocksize(NEDOS, NPCOL);
-  for (std::int32_t a = 0; a < NATOM; ++a) {
-    in->skip();  // the atom's own header line
-    readrows(*in, LDOS + static_cast<std::size_t>(a) * block, NEDOS, NPCOL);
-  }
-  closedoscar(con, *in, asread);
+  datapass(con, doscar, asread, [&](LineReader& in) {
+    in.skip(std::int64_t{6} + NEDOS);
+    const std::size_t block = blocksize(NEDOS, NPCOL);
+    for (std::int32_t a = 0; a < NATOM; ++a) {
+      in.skip();  // the atom's own header line
+      readrows(in, LDOS + static_cast<std::size_t>(a) * block, NEDOS, NPCOL);
+    }
+  });
 }
 
 }  // namespace spectal

@@ -11,8 +11,8 @@ namespace spectal {
 
 // Both data passes read the DOSCAR that the header pass read: `asread` is
 // that file as it was then. When DOSCAR is another file now, or another
-// program has rewritten it, by the open or by the last row, the run ends
-// with a diagnostic.
+// program has rewritten it, by the open, by the last row or when a read
+// fails, the run ends with a diagnostic that says so.
 
 // The data pass for the total DOS: rows 7 to 6 + NEDOS of DOSCAR into TDOS
 // (NEDOS rows of 1 + NTCOL doubles, energy first).

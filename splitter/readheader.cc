@@ -129,7 +129,7 @@ Header readheader(Console& con, const Doscar& doscar) {
   con.line("Opening DOSCAR file...");
 
   Header h;
-  h.file = in->identity();
+  const FileId asread = in->identity();
   FieldCursor line1(in->next());
   h.NATOM = intfield(*in, line1, 4);
   in->skip(3);
@@ -144,7 +144,7 @@ Header readheader(Console& con, const Doscar& doscar) {
   h.EFERMI = realfield(*in, line6, 16, 8);
 
   countblocks(*in, h);
-  in->close();
+  h.input = InputFile(in->release(), asread, doscar.path);
 
   con.line("System name: ", trimblanks(std::string_view(SYSTEM, sizeof SYSTEM)));
   classify(con, h.NTCOL, h.NPCOL);

@@ -5,23 +5,23 @@
 
 #include "console.h"
 #include "doscar.h"
-#include "fileid.h"
+#include "inputfile.h"
 
 namespace spectal {
 
-// What the header pass hands on.
+// What the header pass hands on; DOSCAR stays held by it (inputfile.h).
 struct Header {
   double EFERMI = 0;
   std::int32_t NATOM = 0;
   std::int32_t NEDOS = 0;
   std::int32_t NTCOL = 0;
   std::int32_t NPCOL = 0;
-  FileId file;  // DOSCAR as the header pass opened it
+  InputFile input;  // DOSCAR as the header pass opened it
 };
 
 // The header pass: reads lines 1 to 8 + NEDOS of DOSCAR, counts the value
-// columns of the first total-DOS row and of atom 1's first row, closes the
-// file and prints the header summary. Ends the run (Stop) when DOSCAR
+// columns of the first total-DOS row and of atom 1's first row, hands the
+// file's descriptor on to the header and prints the header summary. Ends the run (Stop) when DOSCAR
 // cannot be opened or the projection type is not recognised; a Failure
 // when a first row has more filled value fields than values in E form.
 Header readheader(Console& con, const Doscar& doscar);

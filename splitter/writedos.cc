@@ -8,7 +8,7 @@
 namespace spectal {
 
 void writedos(std::string_view FILENAME, double EFERMI, const double* table, std::int32_t rows,
-              std::int32_t columns, const FileId& input) {
+              std::int32_t columns, const InputFile& input) {
   checkcount(columns, FILENAME);
   if (columns < 0) columns = 0;
   OutputFile file(outputpath(FILENAME), input);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fileid.h"
+#include "inputfile.h"
 
 namespace spectal {
 
@@ -11,9 +11,9 @@ namespace spectal {
 // fixed field (11.3), then `columns` values in exponent fields (12.4), then
 // a line feed. `table` holds rows × (1 + columns) doubles, row by row, the
 // energy first. FILENAME may carry blanks at either end; "~/" means $HOME.
-// A name that opens `input` (DOSCAR, as the header pass read it) is refused
-// and the file left as it is.
+// A name that leads to `input` (DOSCAR as the header pass read it, or as
+// its name leads now) is refused and the file left as it is.
 void writedos(std::string_view FILENAME, double EFERMI, const double* table, std::int32_t rows,
-              std::int32_t columns, const FileId& input);
+              std::int32_t columns, const InputFile& input);
 
 }  // namespace spectal

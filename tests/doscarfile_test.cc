@@ -1,13 +1,15 @@
 // DOSCAR as a file: what the program does when there is none, with a name
 // that is no regular file, with a regular file that only 64-bit file
 // interfaces see (one of more than 2 GiB, or dated after January 2038) on
-// every target, and with one that another program changes during the run.
+// every target, and with one that another program changes or renames over
+// during the run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,93 @@ TEST(DoscarFile, ChangedDuringTheRunEndsIt) {
       std::erase(files, "DOSCAR.next");
       EXPECT_EQ(files, std::vector<std::string>{"DOSCAR"});
     }
+  }
+}
+
+// Every file in the directory, by name, with its content.
+std::map<std::string, std::string> contents(const Scratch& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : dir.files()) files[name] = dir.read(name);
+  return files;
+}
+
+// Another program renames a new DOSCAR over DOSCAR right after the data
+// pass has opened it. The pass reads on from the file it opened, to its
+// end, so the run writes that file's tables. Freed when the pass closes
+// it, that file would hand its inode number to the next file made, the
+// first output, which must not be taken for DOSCAR. The file system
+// decides which number a new file gets: many runs.
+TEST(DoscarFile, RenamedOverAfterTheDataPassOpensIt) {
+  Fixture f;
+  f.natom = 5;
+  f.nedos = 301;
+  Fixture other = f;  // another calculation of the same system
+  other.row = [](int atom, int k) { return defaultrow(atom + 4, k, atom == 0 ? 2 : 3); };
+  for (const std::string mode : {"-t", "-fa"}) {
+    Scratch ref;
+    ref.write("DOSCAR", f.text());
+    ASSERT_EQ(ref.run({mode}).status, 0);
+    std::map<std::string, std::string> expected = contents(ref);
+    expected["DOSCAR"] = other.text();
+    for (int i = 0; i < 8; ++i) {
+      SCOPED_TRACE(mode + ", run " + std::to_string(i));
+      Scratch dir;
+      dir.write("DOSCAR", f.text());
+      dir.write("DOSCAR.next", other.text());
+      Options opt;
+      opt.meddle = true;
+      opt.env["SPECTAL_MEDDLE_DOSCAR"] = "replace-opened";
+      const Result r = dir.run({mode}, opt);
+      ASSERT_EQ(r.err, "");
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(masked(r.out), masked(ref.run({mode}).out));
+      EXPECT_EQ(contents(dir), expected);
+    }
+  }
+}
+
+// A read of the data pass that fails on a DOSCAR that another program
+// rewrites meanwhile (emptied, cut short, or written anew with another
+// calculation's numbers) says that DOSCAR changed, not that it ends early
+// or holds no number there: the file is likely whole. The change comes
+// after the pass's first read, which fills the 1 MiB read buffer, so the
+// blocks it reads are larger than that.
+TEST(DoscarFile, ReadFailsOnADoscarRewrittenMeanwhile) {
+  Fixture f;
+  f.natom = 10;
+  f.nedos = 2000;
+  f.npcol = 9;
+  const std::string text = f.text();
+  ASSERT_GT(text.size(), std::size_t{2} << 20);
+  Fixture fewer = f;  // fewer points, other numbers
+  fewer.nedos = 1500;
+  fewer.row = [](int atom, int k) { return defaultrow(atom + 4, k, atom == 0 ? 2 : 9); };
+  struct Case {
+    std::string what;
+    std::string next;  // what DOSCAR holds from the change on
+  };
+  const Case cases[] = {
+      {"emptied", ""},
+      {"cut short inside a line", text.substr(0, (std::size_t{3} << 19) + 5)},
+      {"another calculation", fewer.text()},
+      {"a field that is no number", std::string(text).replace((std::size_t{3} << 19) + 60, 1, "x")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch dir;
+    dir.write("DOSCAR", text);
+    const timespec times[2] = {{1577836800, 0}, {1577836800, 0}};  // 2020-01-01
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "DOSCAR").c_str(), times, 0), 0);
+    dir.write("DOSCAR.next", c.next);
+    Options opt;
+    opt.meddle = true;
+    opt.env["SPECTAL_MEDDLE_DOSCAR"] = "during";
+    const Result r = dir.run({"-fa"}, opt);
+    EXPECT_EQ(r.err,
+              "spectal: DOSCAR: changed during the run (replaced or rewritten by another "
+              "program)\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"DOSCAR", "DOSCAR.next"}));
   }
 }
 

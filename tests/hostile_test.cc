@@ -513,7 +513,7 @@ TEST(HostileOutput, NoBufferLeavesTheFileAlone) {
     if (blocks == 0) _exit(3);
     int status = 0;
     try {
-      OutputFile file(path);
+      OutputFile file(path, InputFile{});
       status = 4;  // the buffer was had after all: nothing shown
     } catch (const std::bad_alloc&) {
     } catch (...) {

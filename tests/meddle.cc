@@ -6,11 +6,20 @@
 //      When an open without waiting finds an output FIFO without a reader
 //      (ENXIO), the FIFO is removed, or replaced by a regular file holding
 //      "someone else's\n", before the open returns.
-//  SPECTAL_MEDDLE_DOSCAR=replace|rewrite|during
+//  SPECTAL_MEDDLE_DOSCAR=replace|rewrite|during|replace-opened|arrive
 //      DOSCAR gets the content of DOSCAR.next: renamed over it (a new file)
 //      or written into it (the same file) right before DOSCAR is opened for
-//      reading a second time; or written into it right after the first read
-//      from that second opening.
+//      reading a second time; written into it right after the first read
+//      from that second opening; or renamed over it right after that
+//      opening. With arrive, DOSCAR is renamed to DOSCAR.old right after
+//      that opening, and DOSCAR.next to DOSCAR right before the first open
+//      for writing.
+//  SPECTAL_MEDDLE_DOSCAR_READONLY=1
+//      An open for writing of the file that DOSCAR names fails with EROFS,
+//      as on a read-only file system.
+//  SPECTAL_MEDDLE_NOTE_EMPTY_TRUNCATE=1
+//      An ftruncate of a regular file that holds no byte is noted on
+//      standard error.
 //  SPECTAL_MEDDLE_RAISE=<signal number>
 //      The signal is raised right after the first write into a regular file.
 
@@ -39,6 +48,7 @@ F next(const char* name) {
 }
 
 using OpenFn = int (*)(const char*, int, ...);
+using TruncateFn = int (*)(int, off64_t);
 using ReadFn = ssize_t (*)(int, void*, size_t);
 using WriteFn = ssize_t (*)(int, const void*, size_t);
 
@@ -60,18 +70,39 @@ void rewritedoscar() {
   close(to);
 }
 
+// Whether `path` leads to the file that DOSCAR names.
+bool isdoscar(const char* path) {
+  struct stat64 a, b;
+  return stat64(path, &a) == 0 && stat64("DOSCAR", &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
 int doscaropens = 0;
 int seconddoscar = -1;  // the descriptor of the second opening
+bool written = false;   // a file has been opened for writing
 
 int meddledopen(OpenFn real, const char* path, int flags, mode_t mode) {
   const bool doscar = strcmp(path, "DOSCAR") == 0 && (flags & O_ACCMODE) == O_RDONLY;
+  const bool forwriting = (flags & O_ACCMODE) != O_RDONLY;
   if (doscar && ++doscaropens == 2) {
     if (asked("SPECTAL_MEDDLE_DOSCAR", "replace")) rename("DOSCAR.next", "DOSCAR");
     if (asked("SPECTAL_MEDDLE_DOSCAR", "rewrite")) rewritedoscar();
   }
+  if (forwriting && !written) {
+    written = true;
+    if (asked("SPECTAL_MEDDLE_DOSCAR", "arrive")) rename("DOSCAR.next", "DOSCAR");
+  }
+  if (forwriting && getenv("SPECTAL_MEDDLE_DOSCAR_READONLY") && isdoscar(path)) {
+    errno = EROFS;
+    return -1;
+  }
   const int fd = real(path, flags, mode);
   const int err = errno;
-  if (doscar && doscaropens == 2) seconddoscar = fd;
+  if (doscar && doscaropens == 2) {
+    seconddoscar = fd;
+    if (asked("SPECTAL_MEDDLE_DOSCAR", "replace-opened")) rename("DOSCAR.next", "DOSCAR");
+    if (asked("SPECTAL_MEDDLE_DOSCAR", "arrive")) rename("DOSCAR", "DOSCAR.old");
+  }
   if (fd < 0 && err == ENXIO && (flags & O_NONBLOCK)) {
     if (asked("SPECTAL_MEDDLE_FIFO", "remove") || asked("SPECTAL_MEDDLE_FIFO", "replace")) {
       unlink(path);
@@ -89,6 +120,21 @@ int meddledopen(OpenFn real, const char* path, int flags, mode_t mode) {
 
 mode_t modeof(int flags, va_list ap) {
   return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(ap, int)) : 0;
+}
+
+// Looked up when the library is loaded: the program's signal handler calls
+// ftruncate, and dlsym is not async-signal-safe.
+const TruncateFn realtruncate = next<TruncateFn>("ftruncate64");
+
+int meddledtruncate(int fd, off64_t length) {
+  struct stat64 st;
+  if (getenv("SPECTAL_MEDDLE_NOTE_EMPTY_TRUNCATE") && fstat64(fd, &st) == 0 &&
+      S_ISREG(st.st_mode) && st.st_size == 0) {
+    static WriteFn realwrite = next<WriteFn>("write");
+    static const char note[] = "meddle: ftruncate of an empty file\n";
+    realwrite(2, note, sizeof note - 1);
+  }
+  return realtruncate(fd, length);
 }
 
 }  // namespace
@@ -124,6 +170,10 @@ ssize_t read(int fd, void* buf, size_t n) {
   }
   return got;
 }
+
+int ftruncate(int fd, off_t length) { return meddledtruncate(fd, length); }
+
+int ftruncate64(int fd, off64_t length) { return meddledtruncate(fd, length); }
 
 ssize_t write(int fd, const void* buf, size_t n) {
   static WriteFn real = next<WriteFn>("write");

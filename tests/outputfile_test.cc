@@ -1,8 +1,8 @@
 // The output file end to end, mostly through the total-DOS mode: the row
 // widths, the names and places a name stands for, replacing a file and its
-// permissions, the files that cannot be made, a name that leads to DOSCAR,
-// a write that fails part way, and an output FIFO that another program
-// takes away.
+// permissions, the files that cannot be made, a name that leads to DOSCAR
+// (the one read, or a new one put in its place), a write that fails part
+// way, and an output FIFO that another program takes away.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -126,10 +126,14 @@ TEST(OutputFile, Failures) {
   }
 }
 
-// An output name that opens DOSCAR itself (as given, blank-padded, or
+// An output name that leads to DOSCAR itself (as given, blank-padded, or
 // through a symbolic or a hard link) would replace the input, often hours
 // of computing, with a table: it is refused like a file that cannot be
-// made, and DOSCAR stays as it was.
+// made, and DOSCAR stays as it was. It is told before any open for writing,
+// which a DOSCAR that may not be written would refuse with another reason,
+// and which would tell every watcher of DOSCAR that it was written: on a
+// read-only file system (tests/meddle.cc fails such an open with EROFS), or
+// as mode 444 for anyone but root, the diagnostic is the same.
 TEST(OutputFile, DoscarIsNeverAnOutput) {
   Fixture f;
   struct Case {
@@ -146,23 +150,82 @@ TEST(OutputFile, DoscarIsNeverAnOutput) {
       {{"-fa", "x"}, "x001"},
       {{"-p", "2", "x"}, "x002"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+  std::vector<std::string> ways = {"writable", "on a read-only file system"};
+  if (geteuid() != 0) ways.push_back("mode 444");  // root may write it all the same
+  for (const std::string& way : ways) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(way + ": " + c.args[0] + " " + c.args[1]);
+      Scratch dir;
+      dir.write("DOSCAR", f.text());
+      ASSERT_EQ(symlink("DOSCAR", (dir / "symlink").c_str()), 0);
+      ASSERT_EQ(link((dir / "DOSCAR").c_str(), (dir / "hardlink").c_str()), 0);
+      ASSERT_EQ(symlink("DOSCAR", (dir / "x001").c_str()), 0);
+      ASSERT_EQ(symlink("DOSCAR", (dir / "x002").c_str()), 0);
+      if (way == "mode 444") chmod((dir / "DOSCAR").c_str(), 0444);
+      Options opt;
+      if (way == "on a read-only file system") {
+        opt.meddle = true;
+        opt.env["SPECTAL_MEDDLE_DOSCAR_READONLY"] = "1";
+      }
+      const Result r = dir.run(c.args, opt);
+      EXPECT_EQ(r.err, "spectal: " + c.name + ": cannot create: it is DOSCAR, the input\n");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(r.out.ends_with(" Creating output file...\n") ||
+                  r.out.ends_with(" Creating output files...\n"));
+      EXPECT_EQ(dir.read("DOSCAR"), f.text());
+      EXPECT_EQ(dir.files(),
+                (std::vector<std::string>{"DOSCAR", "hardlink", "symlink", "x001", "x002"}));
+    }
+  }
+}
+
+// Another program moves DOSCAR away after the data pass has opened it, and
+// puts a new DOSCAR in its place right before the output named DOSCAR is
+// opened (tests/meddle.cc). The name led to no file when it was checked,
+// but the file opened is the DOSCAR there now: refused, and left as it is.
+TEST(OutputFile, NewDoscarIsNeverOverwritten) {
+  const Fixture f;
+  Fixture other = f;
+  other.row = [](int atom, int k) { return defaultrow(atom + 4, k, atom == 0 ? 2 : 3); };
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-t", "DOSCAR"},
+        std::vector<std::string>{"-s1", "1", "2", "DOSCAR"}}) {
+    SCOPED_TRACE(args[0]);
     Scratch dir;
     dir.write("DOSCAR", f.text());
-    ASSERT_EQ(symlink("DOSCAR", (dir / "symlink").c_str()), 0);
-    ASSERT_EQ(link((dir / "DOSCAR").c_str(), (dir / "hardlink").c_str()), 0);
-    ASSERT_EQ(symlink("DOSCAR", (dir / "x001").c_str()), 0);
-    ASSERT_EQ(symlink("DOSCAR", (dir / "x002").c_str()), 0);
-    const Result r = dir.run(c.args);
-    EXPECT_EQ(r.err, "spectal: " + c.name + ": cannot create: it is DOSCAR, the input\n");
+    dir.write("DOSCAR.next", other.text());
+    Options opt;
+    opt.meddle = true;
+    opt.env["SPECTAL_MEDDLE_DOSCAR"] = "arrive";
+    const Result r = dir.run(args, opt);
+    EXPECT_EQ(r.err, "spectal: DOSCAR: cannot create: it is DOSCAR, the input\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.out.ends_with(" Creating output file...\n") ||
-                r.out.ends_with(" Creating output files...\n"));
-    EXPECT_EQ(dir.read("DOSCAR"), f.text());
-    EXPECT_EQ(dir.files(),
-              (std::vector<std::string>{"DOSCAR", "hardlink", "symlink", "x001", "x002"}));
+    EXPECT_EQ(dir.read("DOSCAR"), other.text());
+    EXPECT_EQ(dir.read("DOSCAR.old"), f.text());
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"DOSCAR", "DOSCAR.old"}));
   }
+}
+
+// A new output file, or one that holds nothing, is not emptied: on ext4,
+// emptying a file marks it to be written out to disk at its close, which
+// makes every new output slower. (tests/meddle.cc notes an ftruncate of an
+// empty file.)
+TEST(OutputFile, EmptyFileIsNotEmptiedAgain) {
+  const Fixture f;
+  Scratch dir;
+  dir.write("DOSCAR", f.text());
+  dir.write("out", "");
+  Options opt;
+  opt.meddle = true;
+  opt.env["SPECTAL_MEDDLE_NOTE_EMPTY_TRUNCATE"] = "1";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-fa"}, std::vector<std::string>{"-t", "out"}}) {
+    SCOPED_TRACE(args[0]);
+    const Result r = dir.run(args, opt);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
+  EXPECT_EQ(dir.read("out"), totalrows(f, f.efermi));
 }
 
 // A write that fails part way leaves no incomplete table under any name:
