@@ -23,18 +23,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=${SPECTAL_BENCH_DIR:-/tmp/spectal-bench}
 
 # ---------------------------------------------------------------- tools
-missing=()
-command -v hyperfine >/dev/null || missing+=(hyperfine)
-[[ -x /usr/bin/time ]] || missing+=(time)
-if ((${#missing[@]})); then
-  if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
-    echo "installing ${missing[*]}"
-    apt-get update -qq && apt-get install -y -qq "${missing[@]}" >/dev/null
-  else
-    echo "run.sh: needs ${missing[*]} (Debian packages: ${missing[*]})" >&2
-    exit 1
-  fi
-fi
+# Installed when missing and run as root with apt-get; otherwise the
+# apt-get command is printed and the script stops.
+source "$root/misc/packages.sh"
+require g++ cmake ninja-build libbenchmark-dev hyperfine time
 
 # ---------------------------------------------------------------- build
 echo "building (release preset)"

@@ -1,6 +1,6 @@
 # The Debian packages that the build and the checks need: which are
-# missing, and getting them. Sourced by ./check, example/run.sh and
-# fuzz/run.sh:
+# missing, and getting them. Sourced by ./check, example/run.sh,
+# fuzz/run.sh and bench/run.sh:
 #
 #   require PACKAGE...    installs the missing ones, or says how and fails
 #   missing_packages PACKAGE...    prints the missing ones, one a line
