@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "inprocess.h"
 #include "program.h"
 
 namespace spectal::test {
@@ -121,8 +122,7 @@ TEST(DoscarFile, ChangedDuringTheRunEndsIt) {
   bigger.nedos = 30;
   bigger.ntcol = 4;
   bigger.npcol = 6;
-  Fixture same;  // other values, the same size to the byte
-  same.row = [](int atom, int k) { return defaultrow(atom + 4, k, atom == 0 ? 2 : 3); };
+  const Fixture same = othervalues(f);  // the same size to the byte
   ASSERT_EQ(same.text().size(), f.text().size());
   ASSERT_NE(same.text(), f.text());
 
@@ -166,13 +166,6 @@ TEST(DoscarFile, ChangedDuringTheRunEndsIt) {
   }
 }
 
-// Every file in the directory, by name, with its content.
-std::map<std::string, std::string> contents(const Scratch& dir) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : dir.files()) files[name] = dir.read(name);
-  return files;
-}
-
 // Another program renames a new DOSCAR over DOSCAR right after the data
 // pass has opened it. The pass reads on from the file it opened, to its
 // end, so the run writes that file's tables. Freed when the pass closes
@@ -183,14 +176,13 @@ TEST(DoscarFile, RenamedOverAfterTheDataPassOpensIt) {
   Fixture f;
   f.natom = 5;
   f.nedos = 301;
-  Fixture other = f;  // another calculation of the same system
-  other.row = [](int atom, int k) { return defaultrow(atom + 4, k, atom == 0 ? 2 : 3); };
+  const Fixture other = othervalues(f);
   for (const std::string mode : {"-t", "-fa"}) {
     Scratch ref;
     ref.write("DOSCAR", f.text());
-    ASSERT_EQ(ref.run({mode}).status, 0);
-    std::map<std::string, std::string> expected = contents(ref);
-    expected["DOSCAR"] = other.text();
+    const Result done = ref.run({mode});
+    ASSERT_EQ(done.status, 0);
+    const std::map<std::string, std::string> tables = leftfiles(ref);
     for (int i = 0; i < 8; ++i) {
       SCOPED_TRACE(mode + ", run " + std::to_string(i));
       Scratch dir;
@@ -202,8 +194,9 @@ TEST(DoscarFile, RenamedOverAfterTheDataPassOpensIt) {
       const Result r = dir.run({mode}, opt);
       ASSERT_EQ(r.err, "");
       EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(masked(r.out), masked(ref.run({mode}).out));
-      EXPECT_EQ(contents(dir), expected);
+      EXPECT_EQ(masked(r.out), masked(done.out));
+      EXPECT_EQ(leftfiles(dir), tables);
+      EXPECT_EQ(dir.read("DOSCAR"), other.text());
     }
   }
 }
@@ -221,9 +214,8 @@ TEST(DoscarFile, ReadFailsOnADoscarRewrittenMeanwhile) {
   f.npcol = 9;
   const std::string text = f.text();
   ASSERT_GT(text.size(), std::size_t{2} << 20);
-  Fixture fewer = f;  // fewer points, other numbers
+  Fixture fewer = othervalues(f);
   fewer.nedos = 1500;
-  fewer.row = [](int atom, int k) { return defaultrow(atom + 4, k, atom == 0 ? 2 : 9); };
   struct Case {
     std::string what;
     std::string next;  // what DOSCAR holds from the change on

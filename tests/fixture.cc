@@ -24,6 +24,13 @@ std::string defaultrow(int atom, int k, int values) {
   return row;
 }
 
+Fixture othervalues(Fixture f) {
+  f.row = [ntcol = f.ntcol, npcol = f.npcol](int atom, int k) {
+    return defaultrow(atom + 4, k, atom == 0 ? ntcol : npcol);
+  };
+  return f;
+}
+
 std::string totalrows(const Fixture& f, double shift) {
   std::string s;
   for (int k = 1; k <= f.nedos; ++k) {

@@ -32,6 +32,10 @@ std::string valuefield(int mantissa, int exponent);  // "  0.1234E+01"
 // The default cell values of Fixture.
 std::string defaultrow(int atom, int k, int values);
 
+// The same layout with other values in every cell: another calculation of
+// the same system, which DOSCAR may be replaced by during a run.
+Fixture othervalues(Fixture f);
+
 // The total-DOS rows of a fixture with the default cells, as the program
 // writes them with the energies shifted by `shift`.
 std::string totalrows(const Fixture& f, double shift);

@@ -185,8 +185,7 @@ TEST(OutputFile, DoscarIsNeverAnOutput) {
 // but the file opened is the DOSCAR there now: refused, and left as it is.
 TEST(OutputFile, NewDoscarIsNeverOverwritten) {
   const Fixture f;
-  Fixture other = f;
-  other.row = [](int atom, int k) { return defaultrow(atom + 4, k, atom == 0 ? 2 : 3); };
+  const Fixture other = othervalues(f);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-t", "DOSCAR"},
         std::vector<std::string>{"-s1", "1", "2", "DOSCAR"}}) {
