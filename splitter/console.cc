@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include <cerrno>
+
 #include "failure.h"
 #include "version.h"
 
@@ -14,8 +16,9 @@ void put(std::string_view chars, std::FILE* out) {
 void Console::raw(std::string_view chars) {
   put(chars, out_);
   // Each message shows at once: the reading of a large DOSCAR takes a while,
-  // and a diagnostic on standard error must come after what led to it.
-  std::fflush(out_);
+  // and a diagnostic on standard error must come after what led to it. The
+  // flush also tells why a write fails: nothing stays buffered to fail later.
+  if (std::fflush(out_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
 }
 
 void Console::line(std::string_view text) { line(text, {}); }

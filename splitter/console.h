@@ -19,8 +19,13 @@ class Console {
   // Characters as they stand (for lines built of fields).
   void raw(std::string_view chars);
 
+  // Why the first write that failed did (an errno value), or 0. A run goes
+  // on when its console cannot be written: the tables are what it is for.
+  int writeerror() const { return error_; }
+
  private:
   std::FILE* out_;
+  int error_ = 0;
 };
 
 void banner(Console& con);

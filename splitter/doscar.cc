@@ -8,9 +8,15 @@
 
 namespace spectal {
 
-std::unique_ptr<LineReader> Doscar::open() const {
+std::unique_ptr<LineReader> Doscar::open(int* why) const {
   if (bytes) return std::make_unique<LineReader>(*bytes, "DOSCAR");
-  return openlines(path.c_str(), "DOSCAR");
+  return openlines(path.c_str(), "DOSCAR", kLineBuffer, why);
+}
+
+void checkunchanged(const LineReader& in, const FileId& asread) {
+  if (!unchanged(in.identity(), asread)) {
+    throw Failure("DOSCAR: changed during the run (replaced or rewritten by another program)");
+  }
 }
 
 namespace {

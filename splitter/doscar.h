@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "fields.h"
+#include "fileid.h"
 #include "lines.h"
 
 namespace spectal {
@@ -19,9 +20,16 @@ struct Doscar {
   const std::string_view* bytes = nullptr;  // when set, read these instead
 
   // Opens DOSCAR from its first line; an empty pointer when it cannot be
-  // opened.
-  std::unique_ptr<LineReader> open() const;
+  // opened, with the reason in `why` (openlines).
+  std::unique_ptr<LineReader> open(int* why = nullptr) const;
 };
+
+// A new VASP run in the same directory may replace DOSCAR, or write it
+// anew, while a pass reads it: rows read from that file would be taken for
+// the blocks that the header describes. Throws the Failure that says so when
+// the file that `in` reads is no longer `asread`, as it was when the header
+// pass opened it: another file, or one of another size or modification time.
+void checkunchanged(const LineReader& in, const FileId& asread);
 
 // The next numeric field of `row`, or the conversion Failure.
 double realfield(const LineReader& in, FieldCursor& row, int w, int d);

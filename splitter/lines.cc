@@ -9,6 +9,7 @@
 
 #include "dosformat.h"
 #include "failure.h"
+#include "openfile.h"
 
 namespace spectal {
 
@@ -173,20 +174,23 @@ const char* filekind(mode_t mode) {
 
 // Without O_NONBLOCK the open of a FIFO would wait for a writer; the file
 // is read twice from its first line, which only a regular file allows.
-std::unique_ptr<LineReader> openlines(const char* path, std::string name, std::size_t capacity) {
-  int fd;
-  do {
-    fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+std::unique_ptr<LineReader> openlines(const char* path, std::string name, std::size_t capacity,
+                                      int* why) {
+  int unused;
+  int& reason = why ? *why : unused;
+  const int fd = openfile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat st;
   if (fd < 0) {
+    reason = errno;
     // A socket cannot be opened at all (ENXIO).
     if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
       notregular(name, st.st_mode);
     }
     return nullptr;
   }
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  const bool stated = ::fstat(fd, &st) == 0;
+  if (!stated || S_ISDIR(st.st_mode)) {
+    reason = stated ? EISDIR : errno;
     ::close(fd);
     return nullptr;
   }

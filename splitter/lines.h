@@ -104,10 +104,12 @@ class LineReader {
   std::int64_t lineno_ = 0;
 };
 
-// Opens a regular file for reading, without waiting on a FIFO. Returns an
-// empty pointer when it is missing, unreadable or a directory; throws a
-// Failure naming it when it is anything else that is no regular file.
+// Opens a regular file for reading, without waiting on a FIFO (but waiting
+// for another program's lease, openfile.h). Returns an empty pointer when it
+// is missing, unreadable or a directory, with the reason in `why` (an errno
+// value; EISDIR for a directory); throws a Failure naming it when it is
+// anything else that is no regular file.
 std::unique_ptr<LineReader> openlines(const char* path, std::string name,
-                                      std::size_t capacity = kLineBuffer);
+                                      std::size_t capacity = kLineBuffer, int* why = nullptr);
 
 }  // namespace spectal

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,8 +113,13 @@ TEST(LineReader, FileLongerThanTheBuffer) {
   EXPECT_TRUE(line.ends_with("bend")) << line.substr(line.size() - 8);
   EXPECT_EQ(in->next(), "next");
   unlink(path2);
-  EXPECT_FALSE(openlines(path, "F"));
-  EXPECT_FALSE(openlines("/tmp", "F"));  // a directory is no file to read
+  // Why a file cannot be opened: gone, or a directory, which is no file to
+  // read.
+  int why = 0;
+  EXPECT_FALSE(openlines(path, "F", kLineBuffer, &why));
+  EXPECT_EQ(why, ENOENT);
+  EXPECT_FALSE(openlines("/tmp", "F", kLineBuffer, &why));
+  EXPECT_EQ(why, EISDIR);
 }
 
 // A temporary file that holds `content`, removed at the end of the test.

@@ -12,6 +12,7 @@
 
 #include "failure.h"
 #include "fields.h"
+#include "openfile.h"
 
 namespace spectal {
 
@@ -92,17 +93,18 @@ bool leadstoinput(const char* path, const InputFile& input) {
 // Opens the file that the name leads to for writing, creating it when there
 // is none. `created`: this open made the file, which is then neither DOSCAR
 // as read (held open, its inode number is not handed out again) nor a
-// DOSCAR that another program put in place.
-int openorcreate(const char* path, bool& created) {
+// DOSCAR that another program put in place. An open that waits for another
+// program's lease waits with the signal mask `waitmask` (openfile.h).
+int openorcreate(const char* path, bool& created, const sigset_t& waitmask) {
   created = false;
-  int fd = ::open(path, kWriteFlags);
+  int fd = openfile(path, kWriteFlags, 0, &waitmask);
   if (fd >= 0 || errno != ENOENT) return fd;
-  fd = ::open(path, kWriteFlags | O_CREAT | O_EXCL, 0666);
+  fd = openfile(path, kWriteFlags | O_CREAT | O_EXCL, 0666, &waitmask);
   created = fd >= 0;
   if (fd >= 0 || errno != EEXIST) return fd;
   // A symbolic link to nothing (which O_EXCL refuses to follow), or a file
   // that another program has just made.
-  return ::open(path, kWriteFlags | O_CREAT, 0666);
+  return openfile(path, kWriteFlags | O_CREAT, 0666, &waitmask);
 }
 
 // Opens an output file so that a signal handler never finds it open but not
@@ -115,7 +117,9 @@ int openorcreate(const char* path, bool& created) {
 // wait with signals held); it is opened again, waiting for its reader, and
 // needs no record, since a FIFO is never discarded. That waiting open
 // takes a FIFO only: if the name is no FIFO by then (removed or replaced
-// by another program), the recorded open comes again. `opened` is the
+// by another program), the recorded open comes again. An open that waits
+// for another program's lease lets signals through while it waits: until it
+// returns, nothing is open, and nothing has been emptied. `opened` is the
 // file returned.
 int openoutput(const char* path, const InputFile& input, FileId& opened) {
   for (;;) {
@@ -124,7 +128,7 @@ int openoutput(const char* path, const InputFile& input, FileId& opened) {
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old);
     bool created;
-    int fd = openorcreate(path, created);
+    int fd = openorcreate(path, created, old);
     int err = errno;
     bool isinput = false;
     // Only a file that holds bytes is emptied: on ext4, emptying even an
@@ -155,10 +159,7 @@ int openoutput(const char* path, const InputFile& input, FileId& opened) {
     }
     if (isinput) refuseinput(path);
     if (err != ENXIO) cannotcreate(path, err);
-    int waited;
-    do {
-      waited = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    } while (waited < 0 && errno == EINTR);
+    const int waited = openfile(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (waited < 0) {
       if (errno != ENOENT) cannotcreate(path, errno);
       continue;  // the name is gone: create it, recorded
@@ -217,9 +218,7 @@ void OutputFile::close() {
   if (::close(fd) != 0 && errno != EINTR) {
     const int err = errno;
     // The data may be lost after all: find the file again to discard it.
-    do {
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR);
+    fd_ = openfile(path_.c_str(), kWriteFlags);
     if (fd_ >= 0 && !samefile(fileid(fd_), file_)) {
       ::close(fd_);
       fd_ = -1;

@@ -1,6 +1,8 @@
 #include "readdos.h"
 
 #include <cstddef>
+#include <cstring>
+#include <string>
 
 #include "dosrow.h"
 #include "failure.h"
@@ -9,15 +11,6 @@ namespace spectal {
 
 namespace {
 
-// A new VASP run in the same directory may replace DOSCAR, or write it
-// anew, between the passes or during this one: rows read from that file
-// would be taken for the blocks that the header describes.
-void checkunchanged(const LineReader& in, const FileId& asread) {
-  if (!unchanged(in.identity(), asread)) {
-    throw Failure("DOSCAR: changed during the run (replaced or rewritten by another program)");
-  }
-}
-
 // Opens DOSCAR afresh, reads it with `read` and closes it, checking that it
 // is the file the header pass read: when it is opened, after its last row,
 // and when a read fails. A failure (an end of file, a line cut short, a
@@ -25,8 +18,9 @@ void checkunchanged(const LineReader& in, const FileId& asread) {
 // that it changed, since the file itself is likely whole.
 template <class Read>
 void datapass(Console& con, const Doscar& doscar, const FileId& asread, Read read) {
-  std::unique_ptr<LineReader> in = doscar.open();
-  if (!in) throw Failure("DOSCAR: cannot open for reading");
+  int why = 0;
+  std::unique_ptr<LineReader> in = doscar.open(&why);
+  if (!in) throw Failure(std::string("DOSCAR: cannot open for reading: ") + std::strerror(why));
   checkunchanged(*in, asread);
   try {
     read(*in);

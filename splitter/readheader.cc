@@ -118,32 +118,47 @@ void countblocks(LineReader& in, Header& h) {
   }
 }
 
+// Lines 1 to 6 of DOSCAR, then the first rows of its blocks.
+void readlines(LineReader& in, Header& h, char (&SYSTEM)[40], double& EMAX, double& EMIN) {
+  FieldCursor line1(in.next());
+  h.NATOM = intfield(in, line1, 4);
+  in.skip(3);
+
+  readtext(FieldCursor(in.next()).text(40), 40, SYSTEM, 40);
+
+  FieldCursor line6(in.next());
+  EMAX = realfield(in, line6, 16, 8);
+  EMIN = realfield(in, line6, 16, 8);
+  h.NEDOS = intfield(in, line6, 5);
+  h.EFERMI = realfield(in, line6, 16, 8);
+
+  countblocks(in, h);
+}
+
 }  // namespace
 
+// What the header pass read must be the DOSCAR it opened, as for the data
+// pass (readdos.h): a read that fails, and the summary of a header read
+// whole, would otherwise describe a file that another program was writing.
 Header readheader(Console& con, const Doscar& doscar) {
   std::unique_ptr<LineReader> in = doscar.open();
   if (!in) {
     con.line("Error! There is no DOSCAR in current directory");
     stop(kExitFailed);
   }
+  const FileId asread = in->identity();
   con.line("Opening DOSCAR file...");
 
   Header h;
-  const FileId asread = in->identity();
-  FieldCursor line1(in->next());
-  h.NATOM = intfield(*in, line1, 4);
-  in->skip(3);
-
   char SYSTEM[40];
-  readtext(FieldCursor(in->next()).text(40), 40, SYSTEM, 40);
-
-  FieldCursor line6(in->next());
-  double EMAX = realfield(*in, line6, 16, 8);
-  double EMIN = realfield(*in, line6, 16, 8);
-  h.NEDOS = intfield(*in, line6, 5);
-  h.EFERMI = realfield(*in, line6, 16, 8);
-
-  countblocks(*in, h);
+  double EMAX, EMIN;
+  try {
+    readlines(*in, h, SYSTEM, EMAX, EMIN);
+  } catch (const Failure&) {
+    checkunchanged(*in, asread);
+    throw;
+  }
+  checkunchanged(*in, asread);
   h.input = InputFile(in->release(), asread, doscar.path);
 
   con.line("System name: ", trimblanks(std::string_view(SYSTEM, sizeof SYSTEM)));

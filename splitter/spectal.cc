@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -58,11 +59,9 @@ void run(Console& con, const Command& cmd, const Doscar& doscar) {
   refuse(con, wrongarg);
 }
 
-}  // namespace
-
-int spectal(int argc, char** argv, std::FILE* out, std::FILE* err, const Doscar& doscar) {
-  Console con(out);
-  Command cmd{argc > 0 ? argc - 1 : 0, argv};
+// Runs the program; the exit status, or what ended the run reported on `err`.
+int runreported(Console& con, const Command& cmd, std::FILE* out, std::FILE* err,
+                const Doscar& doscar) {
   try {
     run(con, cmd, doscar);
     return kExitDone;
@@ -81,6 +80,21 @@ int spectal(int argc, char** argv, std::FILE* out, std::FILE* err, const Doscar&
     std::fputs("spectal: out of memory\n", err);
     return kExitFailed;
   }
+}
+
+}  // namespace
+
+int spectal(int argc, char** argv, std::FILE* out, std::FILE* err, const Doscar& doscar) {
+  Console con(out);
+  Command cmd{argc > 0 ? argc - 1 : 0, argv};
+  int status = runreported(con, cmd, out, err, doscar);
+  // A console that could not be written fails a run that did its work.
+  if (status == kExitDone && con.writeerror() != 0) {
+    std::fprintf(err, "spectal: standard output: write failed: %s\n",
+                 std::strerror(con.writeerror()));
+    status = kExitFailed;
+  }
+  return status;
 }
 
 }  // namespace spectal

@@ -1,16 +1,23 @@
 // DOSCAR as a file: what the program does when there is none, with a name
 // that is no regular file, with a regular file that only 64-bit file
 // interfaces see (one of more than 2 GiB, or dated after January 2038) on
-// every target, and with one that another program changes or renames over
-// during the run.
+// every target, with one that another program changes or renames over
+// during the run, and with files that another program holds a lease on.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixture.h"
@@ -109,6 +116,13 @@ TEST(DoscarFile, LargeAndLateFilesAreRead) {
   }
 }
 
+// DOSCAR written long before the run, as a DOSCAR is: a rewrite then
+// changes its modification time.
+void datedlongago(const Scratch& dir) {
+  const timespec times[2] = {{1577836800, 0}, {1577836800, 0}};  // 2020-01-01
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "DOSCAR").c_str(), times, 0), 0);
+}
+
 // Another program (a new VASP run in the same directory) gives DOSCAR a new
 // content while the run reads it: renamed over it between the two passes,
 // written into it between them, or written into it during the data pass.
@@ -141,9 +155,7 @@ TEST(DoscarFile, ChangedDuringTheRunEndsIt) {
       SCOPED_TRACE(c.meddle + ", " + args[0]);
       Scratch dir;
       dir.write("DOSCAR", f.text());
-      // Written long before the run, as a DOSCAR is.
-      const timespec times[2] = {{1577836800, 0}, {1577836800, 0}};  // 2020-01-01
-      ASSERT_EQ(utimensat(AT_FDCWD, (dir / "DOSCAR").c_str(), times, 0), 0);
+      datedlongago(dir);
       dir.write("DOSCAR.next", c.next->text());
       Options opt;
       opt.meddle = true;
@@ -230,8 +242,7 @@ TEST(DoscarFile, ReadFailsOnADoscarRewrittenMeanwhile) {
     SCOPED_TRACE(c.what);
     Scratch dir;
     dir.write("DOSCAR", text);
-    const timespec times[2] = {{1577836800, 0}, {1577836800, 0}};  // 2020-01-01
-    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "DOSCAR").c_str(), times, 0), 0);
+    datedlongago(dir);
     dir.write("DOSCAR.next", c.next);
     Options opt;
     opt.meddle = true;
@@ -242,6 +253,164 @@ TEST(DoscarFile, ReadFailsOnADoscarRewrittenMeanwhile) {
               "program)\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(dir.files(), (std::vector<std::string>{"DOSCAR", "DOSCAR.next"}));
+  }
+}
+
+// Another program writes DOSCAR anew while the header pass reads it: before
+// its first read (a DOSCAR emptied, of another layout, or of the same size),
+// or after it, with a header longer than the 1 MiB that the first read
+// takes (emptied, cut short inside a line, or another calculation). A read
+// that fails, and a summary of the header read whole, would describe a file
+// that is no longer there: the run says that DOSCAR changed, and writes
+// nothing.
+TEST(DoscarFile, ChangedDuringTheHeaderPassEndsIt) {
+  const Fixture small;
+  Fixture spin;  // spin-polarised total rows, 9 projected values: no known layout
+  spin.ntcol = 4;
+  spin.npcol = 9;
+  Fixture longheader;  // 40000 total-DOS rows of 36 bytes: 1.4 MB
+  longheader.natom = 1;
+  longheader.nedos = 40000;
+  const std::string text = longheader.text();
+  const std::size_t cut = (std::size_t{1} << 20) + 36 * 1000 + 5;
+  ASSERT_NE(text[cut - 1], '\n');
+  Fixture fewer = othervalues(longheader);
+  fewer.nedos = 30000;
+  struct Case {
+    std::string meddle;  // SPECTAL_MEDDLE_DOSCAR
+    std::string what;
+    std::string doscar, next;
+  };
+  const Case cases[] = {
+      {"none", "unchanged", small.text(), ""},
+      {"header-before", "emptied", small.text(), ""},
+      {"header-before", "another layout", small.text(), spin.text()},
+      {"header-before", "the same size", small.text(), othervalues(small).text()},
+      {"header-during", "emptied", text, ""},
+      {"header-during", "cut short inside a line", text, text.substr(0, cut)},
+      {"header-during", "another calculation", text, fewer.text()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.meddle + ", " + c.what);
+    Scratch dir;
+    dir.write("DOSCAR", c.doscar);
+    datedlongago(dir);
+    dir.write("DOSCAR.next", c.next);
+    Options opt;
+    opt.meddle = true;
+    opt.env["SPECTAL_MEDDLE_DOSCAR"] = c.meddle;
+    const Result r = dir.run({"-t"}, opt);
+    if (c.meddle == "none") {
+      EXPECT_EQ(r.status, 0) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.err,
+              "spectal: DOSCAR: changed during the run (replaced or rewritten by another "
+              "program)\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.ends_with(" ::: TOTAL DOS :::\n Opening DOSCAR file...\n")) << r.out;
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"DOSCAR", "DOSCAR.next"}));
+  }
+}
+
+// DOSCAR removed, made a directory, or made unreadable between the passes:
+// the data pass's open fails, and says why.
+TEST(DoscarFile, DataPassOpenSaysWhyItFails) {
+  const Fixture f;
+  const std::pair<std::string, std::string> cases[] = {
+      {"remove", "No such file or directory"},
+      {"directory", "Is a directory"},
+      {"unreadable", "Permission denied"},
+  };
+  for (const auto& [meddle, why] : cases) {
+    SCOPED_TRACE(meddle);
+    Scratch dir;
+    dir.write("DOSCAR", f.text());
+    Options opt;
+    opt.meddle = true;
+    opt.env["SPECTAL_MEDDLE_DOSCAR"] = meddle;
+    const Result r = dir.run({"-p", "1"}, opt);
+    EXPECT_EQ(r.err, "spectal: DOSCAR: cannot open for reading: " + why + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.ends_with("\n Number of grid points:    3\n")) << r.out;
+    EXPECT_FALSE(dir.exists("iLDOS001"));
+  }
+}
+
+volatile sig_atomic_t leasebreak = 0;
+extern "C" void onleasebreak(int) { leasebreak = 1; }
+
+// A lease on a file, held by a child process as a file server holds one
+// (Samba's oplocks, the NFS server's delegations): when an open conflicts
+// with it, the child lets it go 300 ms later.
+class Lease {
+ public:
+  Lease(const std::filesystem::path& path, int type) {
+    int ready[2];
+    if (pipe(ready) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      struct sigaction act = {};
+      act.sa_handler = onleasebreak;
+      sigaction(SIGIO, &act, nullptr);
+      const int fd = open(path.c_str(), O_RDONLY);
+      int err = 0;
+      if (fd < 0 || fcntl(fd, F_SETLEASE, type) != 0) err = errno;
+      if (write(ready[1], &err, sizeof err) != sizeof err || err != 0) _exit(2);
+      for (int i = 0; i < 6000 && !leasebreak; ++i) usleep(10000);
+      if (!leasebreak) _exit(1);
+      usleep(300000);
+      _exit(0);  // the lease goes with the descriptor
+    }
+    close(ready[1]);
+    if (read(ready[0], &refused_, sizeof refused_) != sizeof refused_) refused_ = ECHILD;
+    close(ready[0]);
+  }
+  ~Lease() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // Why the lease could not be taken (an errno value), or 0.
+  int refused() const { return refused_; }
+  // Waits for the child: whether an open asked for the lease.
+  bool broken() {
+    int status;
+    const pid_t pid = std::exchange(pid_, -1);
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int refused_ = 0;
+};
+
+// An open that another program's lease holds back waits for it, as every
+// other program's open does: DOSCAR under a write lease (no open of it
+// may go on), an output under a read lease (no open for writing may).
+TEST(DoscarFile, AnOpenWaitsForAnotherProgramsLease) {
+  const Fixture f;
+  Scratch ref;
+  const outcome::Run want = inprocess(ref, {"-ft"}, f.text());
+  const std::pair<std::string, int> cases[] = {{"DOSCAR", F_WRLCK}, {"iDOS", F_RDLCK}};
+  for (const auto& [name, type] : cases) {
+    SCOPED_TRACE(name);
+    Scratch dir;
+    dir.write("DOSCAR", f.text());
+    dir.write("iDOS", "old\n");
+    Lease lease(dir / name, type);
+    if (lease.refused() != 0) {
+      GTEST_SKIP() << "no lease on " << dir.path() << ": " << std::strerror(lease.refused());
+    }
+    const Result r = dir.run({"-ft"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(masked(r.out), masked(want.out));
+    EXPECT_EQ(leftfiles(dir), want.files);
+    EXPECT_TRUE(lease.broken());
   }
 }
 

@@ -466,23 +466,32 @@ TEST(HostileOutput, FilesThatCannotBeMade) {
   }
 }
 
-// Started with standard output closed: the descriptor that the console
-// would use goes to DOSCAR and then to each output file in turn. No console
-// line lands in a file; the files are complete, and the lost console is a
-// failure of its own.
-TEST(HostileOutput, ConsoleClosed) {
+// A console that cannot be written: closed (the descriptor that the console
+// would use goes to DOSCAR and then to each output file in turn), a pipe
+// whose reader has gone, a full device. No console line lands in a file; the
+// files are complete, and the lost console is a failure of its own, with
+// its reason.
+TEST(HostileOutput, ConsoleThatCannotBeWrittenSaysWhy) {
   Fixture f;
   f.natom = 3;
   Scratch ref;
   const outcome::Run want = inprocess(ref, {"-fa"}, f.text());
-  Scratch dir;
-  dir.write("DOSCAR", f.text());
-  Options opt;
-  opt.out = Stdout::closed;
-  const Result r = dir.run({"-fa"}, opt);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "spectal: standard output: write failed\n");
-  EXPECT_EQ(leftfiles(dir), want.files);
+  const std::pair<Stdout, std::string> cases[] = {
+      {Stdout::closed, "Bad file descriptor"},
+      {Stdout::brokenpipe, "Broken pipe"},
+      {Stdout::full, "No space left on device"},
+  };
+  for (const auto& [out, why] : cases) {
+    SCOPED_TRACE(why);
+    Scratch dir;
+    dir.write("DOSCAR", f.text());
+    Options opt;
+    opt.out = out;
+    const Result r = dir.run({"-fa"}, opt);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "spectal: standard output: write failed: " + why + "\n");
+    EXPECT_EQ(leftfiles(dir), want.files);
+  }
 }
 
 // An output file whose buffer cannot be had: the file is left as it was,

@@ -14,6 +14,14 @@
 //      opening. With arrive, DOSCAR is renamed to DOSCAR.old right after
 //      that opening, and DOSCAR.next to DOSCAR right before the first open
 //      for writing.
+//  SPECTAL_MEDDLE_DOSCAR=header-before|header-during
+//      DOSCAR.next is written into DOSCAR right before the first read from
+//      its first opening for reading, or right after that read.
+//  SPECTAL_MEDDLE_DOSCAR=remove|directory|unreadable
+//      Right before DOSCAR is opened for reading a second time, it is
+//      removed, or renamed to DOSCAR.old and a directory made in its place;
+//      or that open fails with EACCES, as for a user who may not read the
+//      file (root may read any).
 //  SPECTAL_MEDDLE_DOSCAR_READONLY=1
 //      An open for writing of the file that DOSCAR names fails with EROFS,
 //      as on a read-only file system.
@@ -78,6 +86,7 @@ bool isdoscar(const char* path) {
 }
 
 int doscaropens = 0;
+int firstdoscar = -1;   // the descriptor of the first opening
 int seconddoscar = -1;  // the descriptor of the second opening
 bool written = false;   // a file has been opened for writing
 
@@ -87,6 +96,15 @@ int meddledopen(OpenFn real, const char* path, int flags, mode_t mode) {
   if (doscar && ++doscaropens == 2) {
     if (asked("SPECTAL_MEDDLE_DOSCAR", "replace")) rename("DOSCAR.next", "DOSCAR");
     if (asked("SPECTAL_MEDDLE_DOSCAR", "rewrite")) rewritedoscar();
+    if (asked("SPECTAL_MEDDLE_DOSCAR", "remove")) unlink("DOSCAR");
+    if (asked("SPECTAL_MEDDLE_DOSCAR", "directory")) {
+      rename("DOSCAR", "DOSCAR.old");
+      mkdir("DOSCAR", 0755);
+    }
+    if (asked("SPECTAL_MEDDLE_DOSCAR", "unreadable")) {
+      errno = EACCES;
+      return -1;
+    }
   }
   if (forwriting && !written) {
     written = true;
@@ -98,6 +116,7 @@ int meddledopen(OpenFn real, const char* path, int flags, mode_t mode) {
   }
   const int fd = real(path, flags, mode);
   const int err = errno;
+  if (doscar && doscaropens == 1) firstdoscar = fd;
   if (doscar && doscaropens == 2) {
     seconddoscar = fd;
     if (asked("SPECTAL_MEDDLE_DOSCAR", "replace-opened")) rename("DOSCAR.next", "DOSCAR");
@@ -161,7 +180,17 @@ int open64(const char* path, int flags, ...) {
 
 ssize_t read(int fd, void* buf, size_t n) {
   static ReadFn real = next<ReadFn>("read");
+  if (fd == firstdoscar && asked("SPECTAL_MEDDLE_DOSCAR", "header-before")) {
+    firstdoscar = -1;
+    rewritedoscar();
+  }
   const ssize_t got = real(fd, buf, n);
+  if (fd == firstdoscar && got > 0 && asked("SPECTAL_MEDDLE_DOSCAR", "header-during")) {
+    firstdoscar = -1;
+    const int err = errno;
+    rewritedoscar();
+    errno = err;
+  }
   if (fd == seconddoscar && got > 0 && asked("SPECTAL_MEDDLE_DOSCAR", "during")) {
     seconddoscar = -1;
     const int err = errno;

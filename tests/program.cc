@@ -92,6 +92,13 @@ std::unique_ptr<Started> Scratch::start(const std::vector<std::string>& args,
     dup2(err[1], 2);
     if (opt.out == Stdout::closed) {
       close(1);
+    } else if (opt.out == Stdout::full) {
+      const int full = open("/dev/full", O_WRONLY);
+      if (full < 0) _exit(127);
+      if (full != 1) {
+        dup2(full, 1);
+        close(full);
+      }
     } else {
       dup2(out[1], 1);
     }

@@ -27,6 +27,7 @@ enum class Stdout {
   captured,    // a pipe, read into Result::out
   closed,      // no descriptor 1 at all
   brokenpipe,  // a pipe whose reader has gone
+  full,        // /dev/full: every write fails with ENOSPC
 };
 
 struct Options {

@@ -69,7 +69,7 @@ TEST(Signals, BrokenPipeIsAFailedWrite) {
   opt.out = Stdout::brokenpipe;
   r = dir.run({"-t"}, opt);
   EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.err, "spectal: standard output: write failed\n");
+  EXPECT_EQ(r.err, "spectal: standard output: write failed: Broken pipe\n");
   EXPECT_EQ(r.status, 1);
 }
 
