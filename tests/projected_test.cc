@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
+#include "outcome.h"
 #include "program.h"
 
 namespace spectal::test {
@@ -302,6 +306,126 @@ TEST(ProjectedListSum, MoreThanAHundredAtomNumbers) {
   check(kList, g, writes(args, "long.dat", atoms));
   args.back() = "9";
   check(kList, g, refuses(args, kWrongIndex));
+}
+
+// Sets HOME for the runs in this process, and puts it back.
+class HomeAt {
+ public:
+  explicit HomeAt(const std::filesystem::path& dir) {
+    if (const char* h = std::getenv("HOME")) old_ = h;
+    setenv("HOME", dir.c_str(), 1);
+  }
+  ~HomeAt() {
+    if (old_) {
+      setenv("HOME", old_->c_str(), 1);
+    } else {
+      unsetenv("HOME");
+    }
+  }
+  HomeAt(const HomeAt&) = delete;
+  HomeAt& operator=(const HomeAt&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// The last -s2 argument as the README tells it apart: a name that reads as
+// an atom number is summed, or refuses the command, and any other names the
+// output file, which then holds atoms 1 and 2. Each run starts in run/ of a
+// scratch directory whose home/ is HOME, so that every file a name may lead
+// to is seen.
+TEST(ProjectedListSum, LastArgumentIsANameOrAnAtom) {
+  const Grid g;
+  struct Name {
+    std::vector<std::string> args;  // "@" in front stands for the scratch path
+    std::string file;               // relative to the scratch directory, "" when refused
+    std::vector<int> atoms;         // what it holds
+  };
+  auto named = [](std::string name, std::string file) {
+    return Name{{"-fs2", "1", "2", std::move(name)}, std::move(file), {1, 2}};
+  };
+  auto summed = [](std::string name, std::vector<int> atoms) {
+    return Name{{"-fs2", "1", "2", std::move(name)}, "run/iSUMDOS", std::move(atoms)};
+  };
+  auto refused = [](std::string name) { return Name{{"-fs2", "1", "2", std::move(name)}, "", {}}; };
+  const Name names[] = {
+      // No atom number: the output name.
+      named("Ni_sum", "run/Ni_sum"),
+      named("Co_sum", "run/Co_sum"),
+      named("x1", "run/x1"),
+      named("d_band", "run/d_band"),
+      named("0x1", "run/0x1"),
+      named("12_sum", "run/12_sum"),
+      named("3d_sum", "run/3d_sum"),
+      named("2.dat", "run/2.dat"),
+      named("1e5.dat", "run/1e5.dat"),
+      named("((3", "run/((3"),
+      named(" x", "run/x"),
+      {{"-s2", "1", "2", "./Ti_sum"}, "run/Ti_sum", {1, 2}},
+      named("./12345.dat", "run/12345.dat"),
+      named("../Ti_sum", "Ti_sum"),
+      named("~/Ti_sum", "home/Ti_sum"),
+      // Atom numbers of atoms: summed.
+      summed("3", {1, 2, 3}),
+      summed(" 3", {1, 2, 3}),
+      summed("\t3", {1, 2, 3}),
+      summed("(3)", {1, 2, 3}),
+      summed("(3", {1, 2, 3}),
+      summed("( 3)", {1, 2, 3}),
+      summed("2*3", {1, 2, 3}),
+      summed("3d", {1, 2, 3}),
+      summed("2/sum", {1, 2, 2}),
+      // True or false, no number, or no atom's number: refused.
+      refused("Ti_sum"),
+      refused("Fe_d"),
+      refused("Ta"),
+      refused("Te"),
+      refused("total.dat"),
+      refused("fe_sum"),
+      refused("twice"),
+      refused(".total"),
+      refused("(Ti)"),
+      refused("@/run/sum"),
+      refused("3*"),
+      refused("2*"),
+      refused("12345.dat"),
+      refused("1e2"),
+      // A lone argument is an atom number, whatever it holds.
+      {{"-fs2", "Ni_sum"}, "", {}},
+  };
+  for (const Name& n : names) {
+    SCOPED_TRACE(shown(n.args));
+    Scratch dir;
+    std::filesystem::create_directory(dir / "run");
+    std::filesystem::create_directory(dir / "home");
+    std::vector<std::string> args = n.args;
+    if (args.back()[0] == '@') args.back() = dir.path().string() + args.back().substr(1);
+
+    const HomeAt home(dir / "home");
+    const std::filesystem::path back = std::filesystem::current_path();
+    std::filesystem::current_path(dir / "run");
+    const outcome::Run r = outcome::inprocess(args, g.f.text());
+    std::filesystem::current_path(back);
+
+    std::map<std::string, std::string> written;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
+      if (e.is_regular_file()) {
+        written[std::filesystem::relative(e.path(), dir.path()).string()] = readfile(e.path());
+      }
+    }
+    const bool shift = shifted(args);
+    EXPECT_EQ(r.err, "");
+    if (n.file.empty()) {
+      EXPECT_EQ(masked(r.out), head(kList, g.f, shift) + errorblock(kWrongIndex));
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(written, (std::map<std::string, std::string>{}));
+    } else {
+      EXPECT_EQ(masked(r.out), completed(kList, g.f, shift));
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(written, (std::map<std::string, std::string>{
+                             {n.file, g.sumfile(n.atoms, shift ? g.f.efermi : 0.0)}}));
+    }
+  }
 }
 
 // In one column of three atoms, 1e16, 1 and -1e16, whose sum in double
