@@ -116,6 +116,19 @@ TEST(DoscarFile, LargeAndLateFilesAreRead) {
   }
 }
 
+const std::string kChanged =
+    "spectal: DOSCAR: changed during the run (replaced or rewritten by another program)\n";
+
+// Runs spectal in `dir` with tests/meddle.cc preloaded, which does `meddle`
+// to DOSCAR (SPECTAL_MEDDLE_DOSCAR).
+Result meddled(const Scratch& dir, const std::string& meddle,
+               const std::vector<std::string>& args) {
+  Options opt;
+  opt.meddle = true;
+  opt.env["SPECTAL_MEDDLE_DOSCAR"] = meddle;
+  return dir.run(args, opt);
+}
+
 // DOSCAR written long before the run, as a DOSCAR is: a rewrite then
 // changes its modification time.
 void datedlongago(const Scratch& dir) {
@@ -157,17 +170,12 @@ TEST(DoscarFile, ChangedDuringTheRunEndsIt) {
       dir.write("DOSCAR", f.text());
       datedlongago(dir);
       dir.write("DOSCAR.next", c.next->text());
-      Options opt;
-      opt.meddle = true;
-      opt.env["SPECTAL_MEDDLE_DOSCAR"] = c.meddle;
-      const Result r = dir.run(args, opt);
+      const Result r = meddled(dir, c.meddle, args);
       if (c.meddle == "none") {
         EXPECT_EQ(r.status, 0) << r.err;
         continue;
       }
-      EXPECT_EQ(r.err,
-                "spectal: DOSCAR: changed during the run (replaced or rewritten by another "
-                "program)\n");
+      EXPECT_EQ(r.err, kChanged);
       EXPECT_EQ(r.status, 1);
       EXPECT_TRUE(r.out.ends_with("\n Number of grid points:    3\n")) << r.out;
       EXPECT_EQ(dir.read("DOSCAR"), c.next->text());
@@ -200,10 +208,7 @@ TEST(DoscarFile, RenamedOverAfterTheDataPassOpensIt) {
       Scratch dir;
       dir.write("DOSCAR", f.text());
       dir.write("DOSCAR.next", other.text());
-      Options opt;
-      opt.meddle = true;
-      opt.env["SPECTAL_MEDDLE_DOSCAR"] = "replace-opened";
-      const Result r = dir.run({mode}, opt);
+      const Result r = meddled(dir, "replace-opened", {mode});
       ASSERT_EQ(r.err, "");
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(masked(r.out), masked(done.out));
@@ -244,13 +249,8 @@ TEST(DoscarFile, ReadFailsOnADoscarRewrittenMeanwhile) {
     dir.write("DOSCAR", text);
     datedlongago(dir);
     dir.write("DOSCAR.next", c.next);
-    Options opt;
-    opt.meddle = true;
-    opt.env["SPECTAL_MEDDLE_DOSCAR"] = "during";
-    const Result r = dir.run({"-fa"}, opt);
-    EXPECT_EQ(r.err,
-              "spectal: DOSCAR: changed during the run (replaced or rewritten by another "
-              "program)\n");
+    const Result r = meddled(dir, "during", {"-fa"});
+    EXPECT_EQ(r.err, kChanged);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(dir.files(), (std::vector<std::string>{"DOSCAR", "DOSCAR.next"}));
   }
@@ -296,17 +296,12 @@ TEST(DoscarFile, ChangedDuringTheHeaderPassEndsIt) {
     dir.write("DOSCAR", c.doscar);
     datedlongago(dir);
     dir.write("DOSCAR.next", c.next);
-    Options opt;
-    opt.meddle = true;
-    opt.env["SPECTAL_MEDDLE_DOSCAR"] = c.meddle;
-    const Result r = dir.run({"-t"}, opt);
+    const Result r = meddled(dir, c.meddle, {"-t"});
     if (c.meddle == "none") {
       EXPECT_EQ(r.status, 0) << r.err;
       continue;
     }
-    EXPECT_EQ(r.err,
-              "spectal: DOSCAR: changed during the run (replaced or rewritten by another "
-              "program)\n");
+    EXPECT_EQ(r.err, kChanged);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.ends_with(" ::: TOTAL DOS :::\n Opening DOSCAR file...\n")) << r.out;
     EXPECT_EQ(dir.files(), (std::vector<std::string>{"DOSCAR", "DOSCAR.next"}));
@@ -326,10 +321,7 @@ TEST(DoscarFile, DataPassOpenSaysWhyItFails) {
     SCOPED_TRACE(meddle);
     Scratch dir;
     dir.write("DOSCAR", f.text());
-    Options opt;
-    opt.meddle = true;
-    opt.env["SPECTAL_MEDDLE_DOSCAR"] = meddle;
-    const Result r = dir.run({"-p", "1"}, opt);
+    const Result r = meddled(dir, meddle, {"-p", "1"});
     EXPECT_EQ(r.err, "spectal: DOSCAR: cannot open for reading: " + why + "\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.ends_with("\n Number of grid points:    3\n")) << r.out;
