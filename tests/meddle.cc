@@ -137,6 +137,16 @@ int meddledopen(OpenFn real, const char* path, int flags, mode_t mode) {
   return fd;
 }
 
+// After the first read that got bytes from the opening `watched`, writes
+// DOSCAR.next into DOSCAR, once, when SPECTAL_MEDDLE_DOSCAR asks for `what`.
+void rewriteafterread(int& watched, int fd, ssize_t got, const char* what) {
+  if (fd != watched || got <= 0 || !asked("SPECTAL_MEDDLE_DOSCAR", what)) return;
+  watched = -1;
+  const int err = errno;
+  rewritedoscar();
+  errno = err;
+}
+
 mode_t modeof(int flags, va_list ap) {
   return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(ap, int)) : 0;
 }
@@ -185,18 +195,8 @@ ssize_t read(int fd, void* buf, size_t n) {
     rewritedoscar();
   }
   const ssize_t got = real(fd, buf, n);
-  if (fd == firstdoscar && got > 0 && asked("SPECTAL_MEDDLE_DOSCAR", "header-during")) {
-    firstdoscar = -1;
-    const int err = errno;
-    rewritedoscar();
-    errno = err;
-  }
-  if (fd == seconddoscar && got > 0 && asked("SPECTAL_MEDDLE_DOSCAR", "during")) {
-    seconddoscar = -1;
-    const int err = errno;
-    rewritedoscar();
-    errno = err;
-  }
+  rewriteafterread(firstdoscar, fd, got, "header-during");
+  rewriteafterread(seconddoscar, fd, got, "during");
   return got;
 }
 
