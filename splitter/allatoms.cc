@@ -14,7 +14,8 @@ void allatoms(ModeRun& run) {
         cmd.count == 2 ? atomfilename(cmd.arg(2), atom) : atomfilename(atom);
     // Each atom's block is contiguous in LDOS and laid out as a DOS table,
     // so it is written from there; a copy into DOS would change nothing.
-    writedos(FILENAME, run.h.EFERMI, run.atomblock(atom), run.h.NEDOS, run.h.NPCOL, run.h.input);
+    writedos(FILENAME, run.h.EFERMI, run.atomblock(atom), run.h.NEDOS, run.h.NPCOL, run.h.input,
+             run.con.file());
   }
 }
 

@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "failure.h"
@@ -12,6 +14,12 @@ void put(std::string_view chars, std::FILE* out) {
   if (!chars.empty()) std::fwrite(chars.data(), 1, chars.size(), out);
 }
 }  // namespace
+
+Console::Console(std::FILE* out) : out_(out) {
+  struct stat st;
+  const int fd = ::fileno(out);
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) file_ = fileid(st);
+}
 
 void Console::raw(std::string_view chars) {
   put(chars, out_);

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <string_view>
 
+#include "fileid.h"
+
 namespace spectal {
 
 class Console {
  public:
-  explicit Console(std::FILE* out) : out_(out) {}
+  explicit Console(std::FILE* out);
   // " " + text + "\n"
   void line(std::string_view text);
   // Several texts joined into one console line.
@@ -23,9 +25,15 @@ class Console {
   // on when its console cannot be written: the tables are what it is for.
   int writeerror() const { return error_; }
 
+  // The regular file that the console writes into, as it was when the run
+  // began; unknown for anything else (a terminal, a pipe, a device, bytes in
+  // memory, a closed descriptor, which DOSCAR may take later).
+  const FileId& file() const { return file_; }
+
  private:
   std::FILE* out_;
   int error_ = 0;
+  FileId file_;
 };
 
 void banner(Console& con);

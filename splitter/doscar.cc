@@ -13,6 +13,10 @@ std::unique_ptr<LineReader> Doscar::open(int* why) const {
   return openlines(path.c_str(), "DOSCAR", kLineBuffer, why);
 }
 
+void cannotopen(int why) {
+  throw Failure(std::string("DOSCAR: cannot open for reading: ") + std::strerror(why));
+}
+
 void checkunchanged(const LineReader& in, const FileId& asread) {
   if (!unchanged(in.identity(), asread)) {
     throw Failure("DOSCAR: changed during the run (replaced or rewritten by another program)");

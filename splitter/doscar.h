@@ -24,6 +24,10 @@ struct Doscar {
   std::unique_ptr<LineReader> open(int* why = nullptr) const;
 };
 
+// Throws the Failure that says that DOSCAR cannot be opened for reading,
+// and why (an errno value).
+[[noreturn]] void cannotopen(int why);
+
 // A new VASP run in the same directory may replace DOSCAR, or write it
 // anew, while a pass reads it: rows read from that file would be taken for
 // the blocks that the header describes. Throws the Failure that says so when

@@ -27,6 +27,13 @@ inline FileId fileid(int fd) {
   return ::fstat(fd, &st) == 0 ? fileid(st) : FileId{};
 }
 
+// The file that the name leads to now (through any symbolic links), told
+// without opening it; unknown when it leads nowhere.
+inline FileId namedfile(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 ? fileid(st) : FileId{};
+}
+
 // The same file: same device and inode.
 inline bool samefile(const FileId& a, const FileId& b) {
   return a.known && b.known && a.dev == b.dev && a.ino == b.ino;

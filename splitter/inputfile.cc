@@ -1,6 +1,5 @@
 #include "inputfile.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -28,9 +27,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
 }
 
 bool InputFile::is(const FileId& file) const {
-  if (samefile(file, asread_)) return true;
-  struct stat now;
-  return !path_.empty() && ::stat(path_.c_str(), &now) == 0 && samefile(file, fileid(now));
+  return samefile(file, asread_) || (!path_.empty() && samefile(file, namedfile(path_.c_str())));
 }
 
 }  // namespace spectal

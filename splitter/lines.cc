@@ -178,7 +178,10 @@ std::unique_ptr<LineReader> openlines(const char* path, std::string name, std::s
                                       int* why) {
   int unused;
   int& reason = why ? *why : unused;
-  const int fd = openfile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd;
+  do {
+    fd = openfile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd == kOpenAgain);
   struct stat st;
   if (fd < 0) {
     reason = errno;

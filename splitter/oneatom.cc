@@ -18,7 +18,7 @@ void oneatom(ModeRun& run) {
 
   std::copy_n(run.atomblock(atom), run.blocksize(), run.DOS);
   run.con.line("Creating output file...");
-  writedos(FILENAME, run.h.EFERMI, run.DOS, run.h.NEDOS, run.h.NPCOL, run.h.input);
+  writedos(FILENAME, run.h.EFERMI, run.DOS, run.h.NEDOS, run.h.NPCOL, run.h.input, run.con.file());
 }
 
 }  // namespace spectal

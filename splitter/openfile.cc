@@ -1,8 +1,11 @@
 #include "openfile.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
+
+#include "fileid.h"
 
 namespace spectal {
 
@@ -24,6 +27,10 @@ int openfile(const char* path, int flags, mode_t mode, const sigset_t* waitmask)
   fd = openagain(path, flags & ~O_NONBLOCK, mode);
   const int err = errno;
   if (waitmask) sigprocmask(SIG_SETMASK, &held, nullptr);
+  if (fd >= 0 && !samefile(namedfile(path), fileid(fd))) {
+    ::close(fd);
+    return kOpenAgain;
+  }
   errno = err;
   return fd;
 }

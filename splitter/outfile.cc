@@ -71,66 +71,70 @@ namespace {
 
 constexpr int kWriteFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-[[noreturn]] void refuseinput(const char* path) {
+[[noreturn]] void cannotcreate(const char* path, const std::string& why) {
   forget();
-  throw Failure(std::string(path) + ": cannot create: it is DOSCAR, the input");
+  throw Failure(std::string(path) + ": cannot create: " + why);
 }
 
 [[noreturn]] void cannotcreate(const char* path, int err) {
-  forget();
-  throw Failure(std::string(path) + ": cannot create: " + std::strerror(err));
+  cannotcreate(path, std::string(std::strerror(err)));
 }
 
-// Whether the name leads to DOSCAR, told without opening it: DOSCAR is then
-// never opened for writing, which would tell every watcher of the file
-// that it was written, and fail with the wrong reason when DOSCAR may not
-// be written.
-bool leadstoinput(const char* path, const InputFile& input) {
-  struct stat st;
-  return ::stat(path, &st) == 0 && input.is(fileid(st));
+// Why `file` may not be an output, or nullptr. DOSCAR would be lost. The
+// account on standard output and a table written into one file through two
+// descriptors, at two offsets, would each overwrite the other.
+const char* forbidden(const FileId& file, const InputFile& input, const FileId& console) {
+  if (input.is(file)) return "it is DOSCAR, the input";
+  if (samefile(file, console)) return "it is standard output";
+  return nullptr;
 }
 
 // Opens the file that the name leads to for writing, creating it when there
 // is none. `created`: this open made the file, which is then neither DOSCAR
-// as read (held open, its inode number is not handed out again) nor a
-// DOSCAR that another program put in place. An open that waits for another
-// program's lease waits with the signal mask `waitmask` (openfile.h).
+// as read (held open, its inode number is not handed out again), nor a
+// DOSCAR that another program put in place, nor standard output (held open
+// too). An open that waits for another program's lease waits with the
+// signal mask `waitmask`, and may return kOpenAgain (openfile.h).
 int openorcreate(const char* path, bool& created, const sigset_t& waitmask) {
   created = false;
   int fd = openfile(path, kWriteFlags, 0, &waitmask);
-  if (fd >= 0 || errno != ENOENT) return fd;
+  if (fd >= 0 || fd == kOpenAgain || errno != ENOENT) return fd;
   fd = openfile(path, kWriteFlags | O_CREAT | O_EXCL, 0666, &waitmask);
   created = fd >= 0;
-  if (fd >= 0 || errno != EEXIST) return fd;
+  if (fd >= 0 || fd == kOpenAgain || errno != EEXIST) return fd;
   // A symbolic link to nothing (which O_EXCL refuses to follow), or a file
   // that another program has just made.
   return openfile(path, kWriteFlags | O_CREAT, 0666, &waitmask);
 }
 
 // Opens an output file so that a signal handler never finds it open but not
-// recorded, and so that DOSCAR is never emptied. A name that leads to
-// DOSCAR is refused before any open; then, with signals held (a signal
-// that comes meanwhile waits until openfd is set), the file is opened
-// without O_TRUNC, told apart from DOSCAR again (another program may have
-// put one there meanwhile), emptied when it holds anything, and recorded.
-// A FIFO without a reader fails that open at once (ENXIO: the open may not
-// wait with signals held); it is opened again, waiting for its reader, and
-// needs no record, since a FIFO is never discarded. That waiting open
-// takes a FIFO only: if the name is no FIFO by then (removed or replaced
-// by another program), the recorded open comes again. An open that waits
-// for another program's lease lets signals through while it waits: until it
-// returns, nothing is open, and nothing has been emptied. `opened` is the
-// file returned.
-int openoutput(const char* path, const InputFile& input, FileId& opened) {
+// recorded, and so that neither DOSCAR nor standard output is emptied. A
+// name that leads to either is refused before any open: DOSCAR is then
+// never opened for writing, which would tell every watcher of the file that
+// it was written, and fail with the wrong reason when DOSCAR may not be
+// written. Then, with signals held (a signal that comes meanwhile
+// waits until openfd is set), the file is opened without O_TRUNC, told
+// apart from both again (another program may have put a link there
+// meanwhile), emptied when it holds anything, and recorded. A FIFO without
+// a reader fails that open at once (ENXIO: the open may not wait with
+// signals held); it is opened again, waiting for its reader, and needs no
+// record, since a FIFO is never discarded. That waiting open takes a FIFO
+// only: if the name is no FIFO by then (removed or replaced by another
+// program), the recorded open comes again. An open that waits for another
+// program's lease lets signals through while it waits: until it returns,
+// nothing is open, and nothing has been emptied; if the name no longer
+// leads to the file it found, every step comes again. `opened` is the file
+// returned.
+int openoutput(const char* path, const InputFile& input, const FileId& console, FileId& opened) {
   for (;;) {
-    if (leadstoinput(path, input)) refuseinput(path);
+    if (const char* why = forbidden(namedfile(path), input, console)) cannotcreate(path, why);
     sigset_t all, old;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old);
     bool created;
     int fd = openorcreate(path, created, old);
     int err = errno;
-    bool isinput = false;
+    const char* refused = nullptr;
     // Only a file that holds bytes is emptied: on ext4, emptying even an
     // empty file makes its close start writing it to disk (auto_da_alloc).
     if (fd >= 0) {
@@ -138,8 +142,8 @@ int openoutput(const char* path, const InputFile& input, FileId& opened) {
       bool kept = false;
       if (::fstat(fd, &st) != 0) {
         err = errno;
-      } else if (!created && input.is(fileid(st))) {
-        isinput = true;
+      } else if (!created && (refused = forbidden(fileid(st), input, console)) != nullptr) {
+        // opened without emptying: left as it is
       } else if (S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
         err = errno;
       } else {
@@ -157,7 +161,8 @@ int openoutput(const char* path, const InputFile& input, FileId& opened) {
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       return fd;
     }
-    if (isinput) refuseinput(path);
+    if (refused) cannotcreate(path, refused);
+    if (fd == kOpenAgain) continue;
     if (err != ENXIO) cannotcreate(path, err);
     const int waited = openfile(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (waited < 0) {
@@ -177,10 +182,10 @@ int openoutput(const char* path, const InputFile& input, FileId& opened) {
 
 // The buffer comes first: a file once opened may have been emptied, and
 // must not be left so because memory ran out.
-OutputFile::OutputFile(std::string path, const InputFile& input)
+OutputFile::OutputFile(std::string path, const InputFile& input, const FileId& console)
     : path_(std::move(path)), buf_(new char[kBlock]) {
   openpath = path_.c_str();
-  fd_ = openoutput(path_.c_str(), input, file_);
+  fd_ = openoutput(path_.c_str(), input, console, file_);
 }
 
 OutputFile::~OutputFile() {

@@ -2,7 +2,8 @@
 //
 // The file is created, or emptied when it exists (keeping its permissions);
 // a new file gets read and write for all less the umask. A name that leads
-// to DOSCAR, the input, is refused, and DOSCAR stays as it is. A table that
+// to DOSCAR, the input, or to the regular file that standard output writes
+// into, is refused, and that file stays as it is. A table that
 // is not complete is never left under a name: if writing fails part way, or a
 // signal ends the run while the file is open (SIGINT, SIGTERM, SIGHUP,
 // SIGQUIT, SIGXCPU, SIGALRM, SIGUSR1 or SIGUSR2; see signals.h), a regular
@@ -31,8 +32,9 @@ std::string outputpath(std::string_view name);
 class OutputFile {
  public:
   // Opens `path` for writing; throws a Failure naming it if that fails, or
-  // if the file it leads to is `input`.
-  OutputFile(std::string path, const InputFile& input);
+  // if the file it leads to is `input` or `console` (standard output's file,
+  // Console::file).
+  OutputFile(std::string path, const InputFile& input, const FileId& console);
   ~OutputFile();  // closes without reporting; call close() to finish
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;

@@ -1,8 +1,6 @@
 #include "readdos.h"
 
 #include <cstddef>
-#include <cstring>
-#include <string>
 
 #include "dosrow.h"
 #include "failure.h"
@@ -20,7 +18,7 @@ template <class Read>
 void datapass(Console& con, const Doscar& doscar, const FileId& asread, Read read) {
   int why = 0;
   std::unique_ptr<LineReader> in = doscar.open(&why);
-  if (!in) throw Failure(std::string("DOSCAR: cannot open for reading: ") + std::strerror(why));
+  if (!in) cannotopen(why);
   checkunchanged(*in, asread);
   try {
     read(*in);

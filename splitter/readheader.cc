@@ -1,6 +1,7 @@
 #include "readheader.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "dosformat.h"
 #include "failure.h"
@@ -141,9 +142,13 @@ void readlines(LineReader& in, Header& h, char (&SYSTEM)[40], double& EMAX, doub
 // pass (readdos.h): a read that fails, and the summary of a header read
 // whole, would otherwise describe a file that another program was writing.
 Header readheader(Console& con, const Doscar& doscar) {
-  std::unique_ptr<LineReader> in = doscar.open();
+  int why = 0;
+  std::unique_ptr<LineReader> in = doscar.open(&why);
   if (!in) {
     con.line("Error! There is no DOSCAR in current directory");
+    // A DOSCAR that is there but cannot be opened (a directory, a loop of
+    // links, no permission) is told apart from a missing one.
+    if (why != ENOENT) cannotopen(why);
     stop(kExitFailed);
   }
   const FileId asread = in->identity();

@@ -10,6 +10,7 @@
 #include "console.h"
 #include "failure.h"
 #include "fields.h"
+#include "fileid.h"
 #include "frame.h"
 
 namespace spectal {
@@ -29,6 +30,12 @@ constexpr Row kDispatch[] = {
 };
 
 void run(Console& con, const Command& cmd, const Doscar& doscar) {
+  // Standard output appended to DOSCAR, or opened on it (">> DOSCAR",
+  // "1<> DOSCAR"): the account would be written into the input, which the
+  // run would then find changed. Refused before the banner.
+  if (!doscar.bytes && samefile(con.file(), namedfile(doscar.path.c_str()))) {
+    throw Failure("standard output: it is DOSCAR, the input");
+  }
   banner(con);
   // Slots for the atom numbers: 100, or one per argument for a longer list.
   std::vector<std::int32_t> N(static_cast<std::size_t>(std::max(cmd.count, 100)), 0);
@@ -88,11 +95,13 @@ int spectal(int argc, char** argv, std::FILE* out, std::FILE* err, const Doscar&
   Console con(out);
   Command cmd{argc > 0 ? argc - 1 : 0, argv};
   int status = runreported(con, cmd, out, err, doscar);
-  // A console that could not be written fails a run that did its work.
-  if (status == kExitDone && con.writeerror() != 0) {
+  // A console that could not be written is said on every run, after what
+  // ended it: a report on standard output alone (no DOSCAR, an error block)
+  // reached nobody. It fails a run that did its work.
+  if (con.writeerror() != 0) {
     std::fprintf(err, "spectal: standard output: write failed: %s\n",
                  std::strerror(con.writeerror()));
-    status = kExitFailed;
+    if (status == kExitDone) status = kExitFailed;
   }
   return status;
 }

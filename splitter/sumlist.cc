@@ -32,7 +32,7 @@ void sumlist(ModeRun& run) {
 
   sumatoms(run, atoms);
   run.con.line("Creating output file...");
-  writedos(FILENAME, run.h.EFERMI, run.DOS, run.h.NEDOS, run.h.NPCOL, run.h.input);
+  writedos(FILENAME, run.h.EFERMI, run.DOS, run.h.NEDOS, run.h.NPCOL, run.h.input, run.con.file());
 }
 
 }  // namespace spectal

@@ -23,7 +23,7 @@ void sumrange(ModeRun& run) {
 
   sumatoms(run, AtomRange{lower, upper});
   run.con.line("Creating output file...");
-  writedos(FILENAME, run.h.EFERMI, run.DOS, run.h.NEDOS, run.h.NPCOL, run.h.input);
+  writedos(FILENAME, run.h.EFERMI, run.DOS, run.h.NEDOS, run.h.NPCOL, run.h.input, run.con.file());
 }
 
 }  // namespace spectal

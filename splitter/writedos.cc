@@ -8,10 +8,10 @@
 namespace spectal {
 
 void writedos(std::string_view FILENAME, double EFERMI, const double* table, std::int32_t rows,
-              std::int32_t columns, const InputFile& input) {
+              std::int32_t columns, const InputFile& input, const FileId& console) {
   checkcount(columns, FILENAME);
   if (columns < 0) columns = 0;
-  OutputFile file(outputpath(FILENAME), input);
+  OutputFile file(outputpath(FILENAME), input, console);
   const std::size_t width = rowwidth(static_cast<std::size_t>(columns)) + 1;
   const std::size_t stride = 1 + static_cast<std::size_t>(columns);
   for (std::int32_t k = 0; k < rows; ++k) {

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -28,22 +29,33 @@ namespace spectal::test {
 namespace {
 
 // No DOSCAR to read: the line that says so, right after the heading, and
-// status 1. A directory of that name, or a link to nothing, is none either.
+// status 1. A link to nothing is none either. A DOSCAR that is there but
+// cannot be opened (a directory, a loop of links) gets the same line, and
+// standard error says why.
 TEST(DoscarFile, Missing) {
-  const char* const cases[] = {"nothing", "a directory", "a link to nothing"};
-  for (const std::string kind : cases) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"nothing", ""},
+      {"a link to nothing", ""},
+      {"a directory", "spectal: DOSCAR: cannot open for reading: Is a directory\n"},
+      {"a link loop",
+       "spectal: DOSCAR: cannot open for reading: Too many levels of symbolic links\n"},
+  };
+  for (const auto& [kind, err] : cases) {
     SCOPED_TRACE(kind);
     Scratch dir;
     if (kind == "a directory") mkdir((dir / "DOSCAR").c_str(), 0755);
     if (kind == "a link to nothing") {
       ASSERT_EQ(symlink("nowhere", (dir / "DOSCAR").c_str()), 0);
     }
+    if (kind == "a link loop") {
+      ASSERT_EQ(symlink("DOSCAR", (dir / "DOSCAR").c_str()), 0);
+    }
     for (const std::string mode : {"-t", "-ft"}) {
       const Result r = dir.run({mode});
       EXPECT_EQ(masked(r.out), bannertext() +
                                    " ::: TOTAL DOS :::\n"
                                    " Error! There is no DOSCAR in current directory\n");
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.err, err);
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(dir.files(), kind == "nothing" ? std::vector<std::string>{}
                                                : std::vector<std::string>{"DOSCAR"});
@@ -334,10 +346,11 @@ extern "C" void onleasebreak(int) { leasebreak = 1; }
 
 // A lease on a file, held by a child process as a file server holds one
 // (Samba's oplocks, the NFS server's delegations): when an open conflicts
-// with it, the child lets it go 300 ms later.
+// with it, the child does `onbreak` (as a program that gives the file up
+// may), then lets the lease go 300 ms later.
 class Lease {
  public:
-  Lease(const std::filesystem::path& path, int type) {
+  Lease(const std::filesystem::path& path, int type, const std::function<void()>& onbreak = {}) {
     int ready[2];
     if (pipe(ready) != 0) throw std::runtime_error("pipe failed");
     pid_ = fork();
@@ -352,6 +365,7 @@ class Lease {
       if (write(ready[1], &err, sizeof err) != sizeof err || err != 0) _exit(2);
       for (int i = 0; i < 6000 && !leasebreak; ++i) usleep(10000);
       if (!leasebreak) _exit(1);
+      if (onbreak) onbreak();
       usleep(300000);
       _exit(0);  // the lease goes with the descriptor
     }
@@ -403,6 +417,81 @@ TEST(DoscarFile, AnOpenWaitsForAnotherProgramsLease) {
     EXPECT_EQ(masked(r.out), masked(want.out));
     EXPECT_EQ(leftfiles(dir), want.files);
     EXPECT_TRUE(lease.broken());
+  }
+}
+
+// An open that waited for a lease returns the file that the name led to
+// before the wait, and the holder may remove that file on the break, or put
+// another under the name. The name is opened again, as by any open: an
+// output is created, or takes the place of the file put there, and the
+// table ends under the name; a link to DOSCAR put there is refused, DOSCAR
+// left as it is. A DOSCAR put in place of the one leased is the one read,
+// and one removed is missing.
+TEST(DoscarFile, AnOpenThatWaitedOpensTheNameAgain) {
+  const Fixture f;
+  const Fixture other = othervalues(f);
+  Scratch ref;
+  const outcome::Run want = inprocess(ref, {"-ft"}, f.text());
+  const outcome::Run wantother = inprocess(ref, {"-ft"}, other.text());
+  struct Case {
+    std::string what;
+    std::string leased;  // the file under the lease
+    int type;
+    std::function<void(const Scratch&)> onbreak;
+    const outcome::Run* want;  // the run's console and files, or nullptr
+    std::string err;           // when there are none
+  };
+  const Case cases[] = {
+      {"output removed", "iDOS", F_RDLCK,
+       [](const Scratch& dir) { unlink((dir / "iDOS").c_str()); }, &want, ""},
+      {"output replaced", "iDOS", F_RDLCK,
+       [](const Scratch& dir) {
+         dir.write("x", "NEW\n");
+         rename((dir / "x").c_str(), (dir / "iDOS").c_str());
+       },
+       &want, ""},
+      {"output made a link to DOSCAR", "iDOS", F_RDLCK,
+       [](const Scratch& dir) {
+         unlink((dir / "iDOS").c_str());
+         link((dir / "DOSCAR").c_str(), (dir / "iDOS").c_str());
+       },
+       nullptr, "spectal: iDOS: cannot create: it is DOSCAR, the input\n"},
+      {"DOSCAR replaced", "DOSCAR", F_WRLCK,
+       [](const Scratch& dir) { rename((dir / "DOSCAR.next").c_str(), (dir / "DOSCAR").c_str()); },
+       &wantother, ""},
+      {"DOSCAR removed", "DOSCAR", F_WRLCK,
+       [](const Scratch& dir) { unlink((dir / "DOSCAR").c_str()); }, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch dir;
+    dir.write("DOSCAR", f.text());
+    dir.write("DOSCAR.next", other.text());
+    dir.write("iDOS", "old\n");
+    Lease lease(dir / c.leased, c.type, [&] { c.onbreak(dir); });
+    if (lease.refused() != 0) {
+      GTEST_SKIP() << "no lease on " << dir.path() << ": " << std::strerror(lease.refused());
+    }
+    const Result r = dir.run({"-ft"});
+    EXPECT_TRUE(lease.broken());
+    EXPECT_EQ(r.err, c.err);
+    std::map<std::string, std::string> files = leftfiles(dir);
+    files.erase("DOSCAR.next");
+    if (c.want) {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(masked(r.out), masked(c.want->out));
+      EXPECT_EQ(files, c.want->files);
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    if (c.leased == "iDOS") {
+      EXPECT_TRUE(r.out.ends_with(" Creating output file...\n")) << r.out;
+      EXPECT_EQ(dir.read("DOSCAR"), f.text());
+      EXPECT_EQ(dir.read("iDOS"), f.text());
+    } else {
+      EXPECT_TRUE(r.out.ends_with(" Error! There is no DOSCAR in current directory\n")) << r.out;
+      EXPECT_EQ(files, (std::map<std::string, std::string>{{"iDOS", "old\n"}}));
+    }
   }
 }
 

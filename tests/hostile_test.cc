@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -470,27 +471,81 @@ TEST(HostileOutput, FilesThatCannotBeMade) {
 // would use goes to DOSCAR and then to each output file in turn), a pipe
 // whose reader has gone, a full device. No console line lands in a file; the
 // files are complete, and the lost console is a failure of its own, with
-// its reason.
+// its reason, said on every run after any other diagnostic: a run that ends
+// with a report on standard output alone (no DOSCAR, an error block) would
+// otherwise reach nobody. Its status stays; a run that did its work gets 1.
 TEST(HostileOutput, ConsoleThatCannotBeWrittenSaysWhy) {
   Fixture f;
   f.natom = 3;
   Scratch ref;
   const outcome::Run want = inprocess(ref, {"-fa"}, f.text());
-  const std::pair<Stdout, std::string> cases[] = {
+  const std::string text = f.text();
+  const std::string cut = text.substr(0, text.size() - 20);
+  const std::pair<Stdout, std::string> outs[] = {
       {Stdout::closed, "Bad file descriptor"},
       {Stdout::brokenpipe, "Broken pipe"},
       {Stdout::full, "No space left on device"},
   };
-  for (const auto& [out, why] : cases) {
-    SCOPED_TRACE(why);
-    Scratch dir;
-    dir.write("DOSCAR", f.text());
-    Options opt;
-    opt.out = out;
-    const Result r = dir.run({"-fa"}, opt);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "spectal: standard output: write failed: " + why + "\n");
-    EXPECT_EQ(leftfiles(dir), want.files);
+  struct Case {
+    std::vector<std::string> args;
+    const std::string* doscar;  // nullptr: none
+    int status;
+    std::string err;  // before the console's line
+    bool tables;      // all of them written
+  };
+  const Case cases[] = {
+      {{"-fa"}, &text, 1, "", true},
+      {{"-ft"}, nullptr, 1, "", false},
+      {{"-p", "99"}, &text, 2, "", false},
+      {{"-fa"},
+       &cut,
+       1,
+       "spectal: DOSCAR, line 21: end of file inside the line (no line feed)\n",
+       false},
+  };
+  for (const auto& [out, why] : outs) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(why + ": " + shown(c.args) + (c.doscar ? "" : "(no DOSCAR)"));
+      Scratch dir;
+      if (c.doscar) dir.write("DOSCAR", *c.doscar);
+      Options opt;
+      opt.out = out;
+      const Result r = dir.run(c.args, opt);
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(r.err, c.err + "spectal: standard output: write failed: " + why + "\n");
+      const std::map<std::string, std::string> none;
+      EXPECT_EQ(leftfiles(dir), c.tables ? want.files : none);
+    }
+  }
+}
+
+// Standard output on DOSCAR itself, whatever the name it was opened by
+// (">> DOSCAR", "1<> DOSCAR"): the account would be written into the input,
+// which the run would then find changed. Refused before anything is
+// written, in every mode; DOSCAR stays as it was.
+TEST(HostileOutput, ConsoleOnDoscarIsRefused) {
+  const Fixture f;
+  const std::pair<Stdout, std::string> outs[] = {
+      {Stdout::appended, "DOSCAR"},
+      {Stdout::readwrite, "DOSCAR"},
+      {Stdout::appended, "hardlink"},
+  };
+  for (const auto& [out, name] : outs) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-ft"}, {"-a"}, {"-p", "1"}, {"-s2", "1", "2", "sum"}, {"-h"}, {}}) {
+      SCOPED_TRACE(name + ": " + shown(args));
+      Scratch dir;
+      dir.write("DOSCAR", f.text());
+      ASSERT_EQ(link((dir / "DOSCAR").c_str(), (dir / "hardlink").c_str()), 0);
+      Options opt;
+      opt.out = out;
+      opt.outname = name;
+      const Result r = dir.run(args, opt);
+      EXPECT_EQ(r.err, "spectal: standard output: it is DOSCAR, the input\n");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(dir.read("DOSCAR"), f.text());
+      EXPECT_EQ(dir.files(), (std::vector<std::string>{"DOSCAR", "hardlink"}));
+    }
   }
 }
 
@@ -522,7 +577,7 @@ TEST(HostileOutput, NoBufferLeavesTheFileAlone) {
     if (blocks == 0) _exit(3);
     int status = 0;
     try {
-      OutputFile file(path, InputFile{});
+      OutputFile file(path, InputFile{}, FileId{});
       status = 4;  // the buffer was had after all: nothing shown
     } catch (const std::bad_alloc&) {
     } catch (...) {

@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
+#include "inprocess.h"
 #include "program.h"
 
 namespace spectal::test {
@@ -177,6 +179,71 @@ TEST(OutputFile, DoscarIsNeverAnOutput) {
                 (std::vector<std::string>{"DOSCAR", "hardlink", "symlink", "x001", "x002"}));
     }
   }
+}
+
+// Standard output on a regular file that the output name leads to
+// ("spectal -ft > iDOS", or /dev/stdout as the name): the account and the
+// table, written through two descriptors at two offsets, would overwrite
+// each other. The output is refused as one that leads to DOSCAR is: the
+// file holds the account alone, and in the all-atoms mode the files before
+// it stay complete. On a pipe, /dev/stdout is an output like any other.
+TEST(OutputFile, StandardOutputIsNeverAnOutput) {
+  Fixture f;
+  f.natom = 3;
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> plain;    // the same, to the default name
+    std::string outname;               // standard output, as "> outname"
+    std::string name;                  // in the diagnostic
+    std::vector<std::string> written;  // by the run, before its refusal
+  };
+  const Case cases[] = {
+      {{"-ft"}, {"-ft"}, "iDOS", "iDOS", {}},
+      {{"-fa"}, {"-fa"}, "iLDOS002", "iLDOS002", {"iLDOS001"}},
+      {{"-ft", "/dev/stdout"}, {"-ft"}, "so.txt", "/dev/stdout", {}},
+      {{"-s1", "1", "3", "hardlink"}, {"-s1", "1", "3"}, "so.txt", "hardlink", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back() + " > " + c.outname);
+    Scratch ref;
+    const outcome::Run want = inprocess(ref, c.plain, f.text());
+    const std::size_t creating = want.out.find(" Creating output file");
+    ASSERT_NE(creating, std::string::npos);
+    Scratch dir;
+    dir.write("DOSCAR", f.text());
+    dir.write(c.outname, "old\n");
+    if (c.outname == "so.txt") {
+      ASSERT_EQ(link((dir / "so.txt").c_str(), (dir / "hardlink").c_str()), 0);
+    }
+    Options opt;
+    opt.out = Stdout::truncated;
+    opt.outname = c.outname;
+    const Result r = dir.run(c.args, opt);
+    EXPECT_EQ(r.err, "spectal: " + c.name + ": cannot create: it is standard output\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(masked(dir.read(c.outname)),
+              masked(want.out.substr(0, want.out.find('\n', creating) + 1)));
+    std::vector<std::string> files = {"DOSCAR", c.outname};
+    if (c.outname == "so.txt") files.push_back("hardlink");
+    for (const std::string& name : c.written) {
+      files.push_back(name);
+      EXPECT_EQ(dir.read(name), want.files.at(name)) << name;
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(dir.files(), files);
+  }
+
+  Scratch ref;
+  const outcome::Run want = inprocess(ref, {"-ft"}, f.text());
+  std::string account = want.out;
+  account.insert(account.find('\n', account.find(" Creating output file")) + 1,
+                 want.files.at("iDOS"));
+  Scratch dir;
+  dir.write("DOSCAR", f.text());
+  const Result r = dir.run({"-ft", "/dev/stdout"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(masked(r.out), masked(account));
 }
 
 // Another program moves DOSCAR away after the data pass has opened it, and

@@ -86,27 +86,39 @@ std::unique_ptr<Started> Scratch::start(const std::vector<std::string>& args,
 
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+  // No reader of standard output but the test: a pipe whose reader has gone
+  // loses it before the program can write into it.
+  if (opt.out != Stdout::captured) {
+    close(out[0]);
+    out[0] = -1;
+  }
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     dup2(err[1], 2);
-    if (opt.out == Stdout::closed) {
-      close(1);
-    } else if (opt.out == Stdout::full) {
-      const int full = open("/dev/full", O_WRONLY);
-      if (full < 0) _exit(127);
-      if (full != 1) {
-        dup2(full, 1);
-        close(full);
+    if (chdir(dir_.c_str()) != 0) _exit(127);
+    // Standard output on a file, opened as a shell opens it.
+    auto outto = [](const char* path, int flags) {
+      const int fd = open(path, flags, 0666);
+      if (fd < 0) _exit(127);
+      if (fd != 1) {
+        dup2(fd, 1);
+        close(fd);
       }
-    } else {
-      dup2(out[1], 1);
+    };
+    switch (opt.out) {
+      case Stdout::captured: dup2(out[1], 1); break;
+      case Stdout::closed: close(1); break;
+      case Stdout::brokenpipe: dup2(out[1], 1); break;
+      case Stdout::full: outto("/dev/full", O_WRONLY); break;
+      case Stdout::truncated: outto(opt.outname.c_str(), O_WRONLY | O_CREAT | O_TRUNC); break;
+      case Stdout::appended: outto(opt.outname.c_str(), O_WRONLY | O_CREAT | O_APPEND); break;
+      case Stdout::readwrite: outto(opt.outname.c_str(), O_RDWR | O_CREAT); break;
     }
-    close(out[0]);
+    if (out[0] >= 0) close(out[0]);
     close(out[1]);
     close(err[0]);
     close(err[1]);
-    if (chdir(dir_.c_str()) != 0) _exit(127);
     umask(opt.umask);
     // The test process's own dispositions and mask are not the program's to
     // inherit.
@@ -154,10 +166,6 @@ std::unique_ptr<Started> Scratch::start(const std::vector<std::string>& args,
   }
   close(out[1]);
   close(err[1]);
-  if (opt.out != Stdout::captured) {
-    close(out[0]);  // a broken pipe from the start
-    out[0] = -1;
-  }
   return std::make_unique<Started>(pid, out[0], err[0], opt.timeout_seconds);
 }
 

@@ -28,6 +28,11 @@ enum class Stdout {
   closed,      // no descriptor 1 at all
   brokenpipe,  // a pipe whose reader has gone
   full,        // /dev/full: every write fails with ENOSPC
+  // The file Options::outname in the run's directory, opened as a shell
+  // opens it for "> name", ">> name" and "1<> name".
+  truncated,
+  appended,
+  readwrite,
 };
 
 struct Options {
@@ -36,6 +41,7 @@ struct Options {
   long long filesize_limit = -1;      // RLIMIT_FSIZE in bytes
   long long addressspace_limit = -1;  // RLIMIT_AS in bytes
   Stdout out = Stdout::captured;
+  std::string outname;              // for Stdout::truncated, appended and readwrite
   int timeout_seconds = 600;        // then the run is killed
   std::vector<int> ignoredsignals;  // ignored at start, as nohup or a background job does
   bool meddle = false;              // preload tests/meddle.cc (told by env what to do)

@@ -14,6 +14,9 @@
 //    empty, and every output file is there and complete.
 //  - Whatever the status, a DOSCAR read from the file is left as it was.
 //
+// The rule is for a console that can be written, as the in-process runs'
+// is; one that cannot adds its own line on standard error to every run.
+//
 // A file is complete when it holds max(NEDOS, 0) rows, each of 11 + 12 n
 // characters and a line feed, where n is the value count of the block it
 // comes from, and when each of its fields reads back as a number or is all
