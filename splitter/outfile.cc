@@ -112,19 +112,18 @@ int openorcreate(const char* path, bool& created, const sigset_t& waitmask) {
 // name that leads to either is refused before any open: DOSCAR is then
 // never opened for writing, which would tell every watcher of the file that
 // it was written, and fail with the wrong reason when DOSCAR may not be
-// written. Then, with signals held (a signal that comes meanwhile
-// waits until openfd is set), the file is opened without O_TRUNC, told
-// apart from both again (another program may have put a link there
-// meanwhile), emptied when it holds anything, and recorded. A FIFO without
-// a reader fails that open at once (ENXIO: the open may not wait with
-// signals held); it is opened again, waiting for its reader, and needs no
-// record, since a FIFO is never discarded. That waiting open takes a FIFO
-// only: if the name is no FIFO by then (removed or replaced by another
-// program), the recorded open comes again. An open that waits for another
-// program's lease lets signals through while it waits: until it returns,
-// nothing is open, and nothing has been emptied; if the name no longer
-// leads to the file it found, every step comes again. `opened` is the file
-// returned.
+// written. Then, with signals held (a signal that comes meanwhile waits
+// until openfd is set), the file is opened without O_TRUNC, told apart from
+// both again (another program may have put a link there meanwhile),
+// emptied when it holds anything, and recorded. A FIFO without a reader
+// fails that open at once (ENXIO: the open may not wait with signals held);
+// it is opened again, waiting for its reader, and needs no record, since a
+// FIFO is never discarded. That waiting open takes a FIFO only: if the name
+// is no FIFO by then (removed or replaced by another program), the recorded
+// open comes again. An open that waits for another program's lease lets
+// signals through while it waits: until it returns, nothing is open, and
+// nothing has been emptied; if the name no longer leads to the file it
+// found, every step comes again. `opened` is the file returned.
 int openoutput(const char* path, const InputFile& input, const FileId& console, FileId& opened) {
   for (;;) {
     if (const char* why = forbidden(namedfile(path), input, console)) cannotcreate(path, why);

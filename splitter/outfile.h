@@ -3,8 +3,8 @@
 // The file is created, or emptied when it exists (keeping its permissions);
 // a new file gets read and write for all less the umask. A name that leads
 // to DOSCAR, the input, or to the regular file that standard output writes
-// into, is refused, and that file stays as it is. A table that
-// is not complete is never left under a name: if writing fails part way, or a
+// into, is refused, and that file stays as it is. A table that is not
+// complete is never left under a name: if writing fails part way, or a
 // signal ends the run while the file is open (SIGINT, SIGTERM, SIGHUP,
 // SIGQUIT, SIGXCPU, SIGALRM, SIGUSR1 or SIGUSR2; see signals.h), a regular
 // file is emptied and its name removed when the name is the file itself
