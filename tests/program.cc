@@ -86,8 +86,8 @@ std::unique_ptr<Started> Scratch::start(const std::vector<std::string>& args,
 
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
-  // No reader of standard output but the test: a pipe whose reader has gone
-  // loses it before the program can write into it.
+  // Standard output that the test does not capture has no reader: a broken
+  // pipe loses its reader before the program could write into it.
   if (opt.out != Stdout::captured) {
     close(out[0]);
     out[0] = -1;
@@ -107,9 +107,9 @@ std::unique_ptr<Started> Scratch::start(const std::vector<std::string>& args,
       }
     };
     switch (opt.out) {
-      case Stdout::captured: dup2(out[1], 1); break;
-      case Stdout::closed: close(1); break;
+      case Stdout::captured:
       case Stdout::brokenpipe: dup2(out[1], 1); break;
+      case Stdout::closed: close(1); break;
       case Stdout::full: outto("/dev/full", O_WRONLY); break;
       case Stdout::truncated: outto(opt.outname.c_str(), O_WRONLY | O_CREAT | O_TRUNC); break;
       case Stdout::appended: outto(opt.outname.c_str(), O_WRONLY | O_CREAT | O_APPEND); break;
